@@ -8,7 +8,7 @@
 // Text files (.html, .js, .css) go through the token processing of page-set/tokens.mjs; other
 // files are copied unchanged. web/app/ holds the planner page's sources, which app.html
 // includes, and is not copied. Hidden files (.gitkeep and the like) are not copied either.
-import { readFileSync, existsSync } from 'node:fs';
+import { readFileSync, existsSync, realpathSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { parseArgs } from 'node:util';
@@ -118,7 +118,15 @@ function main(argv) {
   console.log(`page set (${path.basename(file)}): ${files.length} files in ${outDir}, ${vendorFiles.length} in ${vendorOutDir}`);
 }
 
-if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
+function isMainModule() {
+  try {
+    return realpathSync(process.argv[1]) === realpathSync(fileURLToPath(import.meta.url));
+  } catch {
+    return false;
+  }
+}
+
+if (process.argv[1] && isMainModule()) {
   try {
     main(process.argv.slice(2));
   } catch (error) {
