@@ -1,0 +1,69 @@
+// Local persistence of the planner state: the storage probe, the load order at page start and
+// the save after every change. `saveState` is a plain global so the cloud mirror can wrap it.
+
+// True until the probe or a save fails; from then on nothing is written until the next page load.
+var storageAvailable = true;
+
+function probeStorage() {
+  try {
+    localStorage.setItem(STORAGE_PROBE_KEY, '1');
+    localStorage.removeItem(STORAGE_PROBE_KEY);
+  } catch (e) {
+    storageAvailable = false;
+  }
+}
+
+// The parsed record under a key, or null when the key is missing, unreadable or not a record.
+function readStoredRecord(key) {
+  var raw;
+  try {
+    raw = localStorage.getItem(key);
+  } catch (e) {
+    return null;
+  }
+  if (raw === null || raw === undefined) return null;
+  try {
+    var value = JSON.parse(raw);
+    return isPlainRecord(value) ? value : null;
+  } catch (e) {
+    return null;
+  }
+}
+
+// Normalises and seeds a record taken in; a record too broken to normalise counts as absent.
+function takeInState(record) {
+  if (!record) return null;
+  try {
+    normalizeState(record);
+    importDazezevoPartsIfNeeded(record);
+    return record;
+  } catch (e) {
+    return null;
+  }
+}
+
+function readStoredState(key) {
+  var record = readStoredRecord(key);
+  if (record && record.lang === undefined) record.lang = 'hu';
+  return record;
+}
+
+// The record to start with: the current key, the previous combined key, the older pages' data,
+// or a new record.
+function loadState() {
+  return (
+    takeInState(readStoredState(STORAGE_KEY)) ||
+    takeInState(readStoredState(OLD_COMBINED_V1_KEY)) ||
+    takeInState(migrateFromOldApps()) ||
+    takeInState(defaultState())
+  );
+}
+
+function saveState() {
+  if (!storageAvailable) return;
+  try {
+    localStorage.setItem(STORAGE_KEY, JSON.stringify(state));
+  } catch (e) {
+    storageAvailable = false;
+  }
+}
