@@ -89,7 +89,9 @@ export function buildPageSet({ profile, outDir, vendorOutDir = null, webDir = pa
   const pages = buildPages(webDir, profile, resolveLibrary);
   const vendor = vendorOutDir ? buildVendor(nodeModulesDir, resolveLibrary) : null;
   const protectedDirs = [webDir, ROOT_DIR, nodeModulesDir];
-  writeTree(outDir, pages, { looksBuilt: (entries) => entries.includes('config.js'), protectedDirs });
+  // An earlier build shares at least one top-level name with this one.
+  const topNames = new Set([...pages.keys()].map((rel) => rel.split('/')[0]));
+  writeTree(outDir, pages, { looksBuilt: (entries) => entries.some((e) => topNames.has(e)), protectedDirs });
   if (vendor) {
     writeTree(vendorOutDir, vendor, {
       looksBuilt: (entries) => entries.every((e) => e === 'npm' || e === 'fonts'),
