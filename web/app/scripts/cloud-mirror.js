@@ -65,10 +65,16 @@ function pushStateToCloud() {
   var client = getCloudClient();
   var session = getCloudSession();
   if (!client || !session) return Promise.resolve();
-  var previous = cloudPushInFlight || Promise.resolve();
-  var push = previous.then(function () {
+  function send() {
     return client.from(CLOUD_TABLE).upsert(buildCloudRow(session), { onConflict: 'user_id' });
-  }).then(function (answer) {
+  }
+  var sent;
+  try {
+    sent = cloudPushInFlight ? cloudPushInFlight.then(send) : send();
+  } catch (err) {
+    sent = Promise.reject(err);
+  }
+  var push = Promise.resolve(sent).then(function (answer) {
     if (answer && answer.error) console.error('Cloud sync push failed', answer.error);
   }, function (err) {
     console.error('Cloud sync push failed', err);
