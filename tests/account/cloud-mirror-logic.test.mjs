@@ -15,6 +15,7 @@ const STATE_SCRIPTS = [
   'app/scripts/part-categories.js',
   'app/scripts/seed-catalog.js',
   'app/scripts/persistence.js',
+  'app/scripts/data-file.js',
 ];
 
 function fakeClock() {
@@ -72,7 +73,7 @@ const SESSION = { access_token: 'token', user: { id: '7d3c0f0e-0000-4000-8000-00
 
 // Loads the state scripts, starts the page state as the page script does, then installs the
 // mirror with a gate that has already resolved to `session`.
-async function startPage({ fetchAnswer, session = SESSION, localState = null } = {}) {
+async function startPage({ fetchAnswer, session = SESSION, localState = null, failFirstRender = false } = {}) {
   const clock = fakeClock();
   const errors = [];
   const listeners = {};
@@ -93,7 +94,10 @@ async function startPage({ fetchAnswer, session = SESSION, localState = null } =
       dadadiSupabase: client,
       dadadiSession: session || undefined,
       dadadiGateReady: Promise.resolve(session),
-      renderAll: () => { renders += 1; },
+      renderAll: () => {
+        renders += 1;
+        if (failFirstRender && renders === 1) throw new Error('cannot draw this record');
+      },
     },
   });
   if (localState) ctx.localStorage.setItem('dadadi_combined_state_v2', JSON.stringify(localState));
@@ -182,6 +186,21 @@ test('a failed fetch or a row that holds no planner record keeps the local state
       assert.equal(page.client.pushes[0].row.data.team.name, 'Changed');
     });
   }
+});
+
+test('a cloud copy the page cannot draw gives way to the local record', async () => {
+  const local = cloudRecord();
+  local.team.name = 'Local Team';
+  const page = await startPage({
+    fetchAnswer: { data: { data: cloudRecord(), updated_at: 'x' }, error: null },
+    localState: local,
+    failFirstRender: true,
+  });
+  assert.equal(page.ctx.state.team.name, 'Local Team');
+  assert.equal(stored(page.ctx).team.name, 'Local Team');
+  assert.equal(page.renders(), 2, 'drawn again from the local record');
+  assert.deepEqual(page.errors.map((args) => args[0]), ['Cloud sync fetch failed']);
+  assert.equal(page.ctx.cloudSyncReady, true);
 });
 
 test('ten changes within a second make one push, 1500 ms after the last, with the latest record', async () => {

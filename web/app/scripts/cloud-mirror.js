@@ -41,20 +41,6 @@ function getCloudSession() {
   return typeof dadadiSession !== 'undefined' && dadadiSession ? dadadiSession : null;
 }
 
-// A cloud row's data is taken in only when it holds the record's main parts.
-function isCloudStateRecord(value) {
-  return (
-    isPlainRecord(value) &&
-    isPlainRecord(value.team) &&
-    isPlainRecord(value.quote) &&
-    Array.isArray(value.quote.lines) &&
-    Array.isArray(value.pilots) &&
-    Array.isArray(value.countries) &&
-    Array.isArray(value.tracks) &&
-    isPlainRecord(value.settlement)
-  );
-}
-
 function buildCloudRow(session) {
   return { user_id: session.user.id, data: state, updated_at: new Date().toISOString() };
 }
@@ -129,15 +115,25 @@ function finishCloudSync() {
   return cloudPushInFlight || Promise.resolve();
 }
 
-// Replaces the local record by the cloud copy: normalised and seeded, saved locally only,
-// drawn in full. View variables (admin mode, search, filters) stay as they are.
+// Replaces the local record by the cloud copy (a record with the main parts the data-file
+// import checks): normalised and seeded, saved locally only, drawn in full. View variables
+// (admin mode, search, filters) stay as they are. Should the page fail to draw it, the local
+// record comes back and the error goes to the caller.
 function adoptCloudState(record) {
   if (record.lang === undefined) record.lang = 'hu';
   normalizeState(record);
   importDazezevoPartsIfNeeded(record);
+  var previousState = state;
   state = record;
   localSaveState();
-  renderAll();
+  try {
+    renderAll();
+  } catch (err) {
+    state = previousState;
+    localSaveState();
+    renderAll();
+    throw err;
+  }
 }
 
 // The start-up fetch, once the gate has passed.
@@ -155,7 +151,7 @@ async function initCloudSync(session) {
       console.error('Cloud sync fetch failed', answer.error);
     } else if (!answer.data) {
       pushNow = true;
-    } else if (!isCloudStateRecord(answer.data.data)) {
+    } else if (!hasStateMainParts(answer.data.data)) {
       console.error('Cloud sync fetch failed', new Error('the stored data is not a planner record'));
     } else {
       adoptCloudState(answer.data.data);
