@@ -42,9 +42,24 @@ function takeInState(record) {
   }
 }
 
+// A stored record missing one of its main parts (or holding the wrong kind) gets that part new,
+// so the page can draw it; everything else it holds is kept.
+function completeMainParts(record) {
+  var fresh = defaultState();
+  ['team', 'quote', 'printSettings', 'settlement'].forEach(function (part) {
+    if (!isPlainRecord(record[part])) record[part] = fresh[part];
+  });
+  ['pilots', 'countries', 'tracks'].forEach(function (part) {
+    if (!Array.isArray(record[part])) record[part] = [];
+  });
+  if (!Array.isArray(record.quote.lines)) record.quote.lines = [];
+}
+
 function readStoredState(key) {
   var record = readStoredRecord(key);
-  if (record && record.lang === undefined) record.lang = 'hu';
+  if (!record) return null;
+  if (record.lang === undefined) record.lang = 'hu';
+  completeMainParts(record);
   return record;
 }
 
