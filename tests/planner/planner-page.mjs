@@ -1,0 +1,70 @@
+// Opens the built planner page in Chromium for browser tests: the page set and the library
+// copies served on loopback, the rate service answered by a stand-in (failing unless rates are
+// given), the session gate left out (no backend here), and every other outside address refused.
+import { launchBrowser } from '../support/chromium.mjs';
+import { servePageSet } from '../support/pageset.mjs';
+
+export const STORAGE_KEY = 'dadadi_combined_state_v2';
+
+// rates: { HUF, GBP } answered by the stand-in, or null for a failing service.
+export async function startPlanner({ rates = null } = {}) {
+  const rateRequests = [];
+  const served = await servePageSet((base) => ({ ratesUrl: `${base}/rates` }), {
+    routes: (req, res, url) => {
+      if (!url.pathname.startsWith('/rates/')) return false;
+      rateRequests.push(url.pathname + url.search);
+      if (!rates) {
+        res.writeHead(503).end('unavailable');
+      } else {
+        const body = { amount: 1, base: 'EUR', date: new Date().toISOString().slice(0, 10), rates };
+        res.writeHead(200, { 'Content-Type': 'application/json' }).end(JSON.stringify(body));
+      }
+      return true;
+    },
+  });
+  const browser = await launchBrowser({ acceptDownloads: true });
+  const origin = new URL(served.url).origin;
+  await browser.context.route('**/*', (route) => {
+    const address = new URL(route.request().url());
+    if (address.origin !== origin || address.pathname.endsWith('/shared/gate.js')) return route.abort();
+    return route.continue();
+  });
+  return {
+    url: `${served.url}/app.html`,
+    context: browser.context,
+    rateRequests,
+    async close() {
+      await browser.close();
+      await served.close();
+    },
+  };
+}
+
+// A new tab on the planner page; `init` runs before the page's scripts on every load.
+export async function openPlanner(planner, { init = null } = {}) {
+  const page = await planner.context.newPage();
+  const errors = [];
+  page.on('pageerror', (err) => errors.push(err));
+  if (init) await page.addInitScript(init);
+  await page.goto(planner.url);
+  await page.waitForFunction(() => typeof state === 'object' && state !== null);
+  page.pageErrors = errors;
+  return page;
+}
+
+export function readState(page) {
+  return page.evaluate(() => JSON.parse(JSON.stringify(state)));
+}
+
+export function readStored(page) {
+  return page.evaluate((key) => localStorage.getItem(key), STORAGE_KEY);
+}
+
+// Waits for the page's own dialog, answers it with OK or Cancel, and returns its message.
+export async function answerDialog(page, ok = true) {
+  await page.waitForSelector('#confirmModal.open');
+  const message = await page.textContent('#confirmModalMsg');
+  await page.click(ok ? '#confirmModalOkBtn' : '#confirmModalCancelBtn');
+  await page.waitForSelector('#confirmModal:not(.open)', { state: 'attached' });
+  return message;
+}
