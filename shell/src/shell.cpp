@@ -6,6 +6,7 @@
 #include "main_window.h"
 #include "own_origin.h"
 #include "startup_hook.h"
+#include "termination_signals.h"
 #include "web_profile.h"
 #include "window_icon.h"
 
@@ -26,6 +27,7 @@ int Shell::run(int argc, char **argv)
     QApplication::setApplicationName(context.identity.productName);
     QApplication::setApplicationVersion(context.identity.version);
     QApplication::setDesktopFileName(context.identity.identifier);
+    TerminationSignals terminationSignals;
     const QIcon icon = WindowIcon::icon();
     QApplication::setWindowIcon(icon);
 
