@@ -6,12 +6,12 @@ cd "$(dirname "$0")/.."
 
 DEB_PACKAGES=(
   cmake g++ pkg-config make
-  qt6-base-dev qt6-webengine-dev libqt6webenginecore6-bin
+  qt6-base-dev qt6-webengine-dev libqt6webenginecore6-bin qt6-image-formats-plugins
   libbrotli-dev libgtest-dev
   libcpp-httplib-dev nlohmann-json3-dev libpq-dev libssl-dev
   postgresql-15 postgresql-contrib
   nodejs npm
-  chromium xvfb xauth
+  chromium xvfb xauth xdotool x11-utils openbox
   fonts-dejavu-core
 )
 

@@ -116,13 +116,28 @@ export class PageSession {
     return result.value;
   }
 
-  // Navigates and waits for the new document's load event.
-  async navigate(url) {
+  // Navigates and waits for the load event of that very navigation.
+  async navigate(url, timeoutMs = 20000) {
     await this.send('Page.enable');
-    const loaded = this.waitForEvent('Page.loadEventFired');
-    const { errorText } = await this.send('Page.navigate', { url });
-    if (errorText) throw new Error(`navigation to ${url} failed: ${errorText}`);
-    await loaded;
+    await this.send('Page.setLifecycleEventsEnabled', { enabled: true });
+    const loaded = new Set();
+    const listener = (message) => {
+      if (message.method === 'Page.lifecycleEvent' && message.params.name === 'load') {
+        loaded.add(message.params.loaderId);
+      }
+    };
+    this.listeners.add(listener);
+    try {
+      const { loaderId, errorText } = await this.send('Page.navigate', { url });
+      if (errorText) throw new Error(`navigation to ${url} failed: ${errorText}`);
+      const deadline = Date.now() + timeoutMs;
+      while (!loaded.has(loaderId)) {
+        if (Date.now() > deadline) throw new Error(`${url} did not finish loading`);
+        await sleep(50);
+      }
+    } finally {
+      this.listeners.delete(listener);
+    }
   }
 
   async waitFor(expression, timeoutMs = 20000) {
