@@ -7,6 +7,8 @@
 // host:port until it receives SIGINT or SIGTERM. `confirm` marks an address as confirmed.
 // Every failure to start is one line on standard error and a non-zero exit status.
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <csignal>
 #include <iostream>
 #include <thread>
@@ -65,16 +67,24 @@ int serve(const qb::Settings& settings) {
   if (!server.bind())
     return fail(kExitFailure, "cannot listen on " + settings.host + ":" + std::to_string(settings.port) + " (address in use?)");
 
-  std::atomic<bool> signalled = false;
+  std::atomic<bool> signalled = false, finished = false;
   std::thread waiter([&] {
     int received = 0;
     sigwait(&signals, &received);
     signalled = true;
     server.stop();
+    // Requests under way get a moment to finish; idle keep-alive connections are not waited
+    // for (the server would otherwise linger until their timeout).
+    for (int i = 0; i < 20 && !finished; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!finished) {
+      std::cout << "quorvel-backend: stopped" << std::endl;
+      std::_Exit(0);
+    }
   });
   std::cout << "quorvel-backend: listening on http://" << settings.host << ":" << settings.port
             << (settings.confirmEmail ? " (e-mail confirmation on)" : "") << std::endl;
   server.run();
+  finished = true;
   // Stopped by a signal, or the listener failed: make sure the waiter can finish either way.
   if (!signalled) kill(getpid(), SIGTERM);
   waiter.join();

@@ -55,7 +55,9 @@ void BackendServer::routes() {
   http_.Options(".*", [](const httplib::Request& req, httplib::Response& res) { answerPreflight(req, res); });
 
   auto auth = [this](const httplib::Request& req, httplib::Response& res) {
-    if (!checkGateway(req, res)) return;
+    // A mail link is opened by a browser, which has no key to send.
+    bool mailLink = req.method == "GET" && req.matches[1] == "verify";
+    if (!mailLink && !checkGateway(req, res)) return;
     authApi_.handle(req, res, req.matches[1]);
   };
   http_.Get(R"(/auth/v1/([a-z_]+))", auth);
