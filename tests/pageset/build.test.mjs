@@ -65,7 +65,8 @@ test('the built set holds exactly the files of web/ outside web/app/, tokens res
 
 test('the planner page is one document loading only the pinned libraries, the settings, the shared scripts and the font sheet', () => {
   const html = readFileSync(path.join(build.webDir, 'app.html'), 'utf8');
-  for (const tag of ['<html', '<head', '<body', '</html>']) assert.equal(html.split(tag).length - 1, 1, tag);
+  for (const tag of ['html', 'head', 'body']) assert.equal(html.match(new RegExp(`<${tag}[\\s>]`, 'g'))?.length, 1, tag);
+  assert.equal(html.split('</html>').length - 1, 1, '</html>');
   const cdn = build.profile.cdn;
   const refs = externalRefs(html);
   for (const ref of refs) {
