@@ -64,10 +64,10 @@ try {
     const b = await coldStart(BARE_WEBVIEW_PATH, [bareUrl], xvfb.display);
     shell.push(a.ms);
     bare.push(b.ms);
-    console.log(`round ${i + 1}: shell ${a.ms} ms (${a.url}), bare QWebEngineView ${b.ms} ms (${b.url})`);
+    console.log(`round ${i + 1}: shell ${Math.round(a.ms)} ms (${a.url}), bare QWebEngineView ${Math.round(b.ms)} ms (${b.url})`);
   }
   const ratio = median(shell) / median(bare);
-  console.log(`cold start to the start page's load, median of ${rounds}: shell ${median(shell)} ms, bare ${median(bare)} ms`);
+  console.log(`cold start to the start page's load, median of ${rounds}: shell ${Math.round(median(shell))} ms, bare ${Math.round(median(bare))} ms`);
   console.log(`ratio shell / bare: ${ratio.toFixed(2)} (${((ratio - 1) * 100).toFixed(1)} %)`);
 } finally {
   xvfb.stop();
