@@ -23,13 +23,7 @@ void sendJson(httplib::Response& res, int status, const nlohmann::json& body, co
   res.set_content(body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), contentType.c_str());
 }
 
-void addCorsHeaders(const httplib::Request&, httplib::Response& res) {
-  res.set_header("Access-Control-Allow-Origin", "*");
-  res.set_header("Access-Control-Expose-Headers", "Content-Range, Content-Location, X-Supabase-Api-Version, Range-Unit");
-}
-
 void answerPreflight(const httplib::Request& req, httplib::Response& res) {
-  addCorsHeaders(req, res);
   std::string requested = req.get_header_value("Access-Control-Request-Headers");
   res.set_header("Access-Control-Allow-Headers", isHeaderList(requested) ? requested : std::string(kAllowedHeaders));
   res.set_header("Access-Control-Allow-Methods", "GET, HEAD, POST, PUT, PATCH, DELETE, OPTIONS");

@@ -13,9 +13,9 @@ namespace qb {
 void sendJson(httplib::Response& res, int status, const nlohmann::json& body,
               const std::string& contentType = "application/json; charset=utf-8");
 
-// Every answer may be read by any origin, the desktop shell's own scheme included: the API is
-// protected by tokens, not by cookies.
-void addCorsHeaders(const httplib::Request& req, httplib::Response& res);
+// Every answer may be read by any origin, the desktop shell's own scheme included (the server's
+// default headers say so): the API is protected by tokens, not by cookies. A preflight is
+// granted the headers it asks for.
 void answerPreflight(const httplib::Request& req, httplib::Response& res);
 
 std::vector<std::string> headerValues(const httplib::Request& req, const std::string& name);

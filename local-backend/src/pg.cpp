@@ -45,6 +45,7 @@ PgConnection::PgConnection(const std::string& conninfo) : conn_(PQconnectdb(conn
   exec("SET client_encoding = 'UTF8'");
   exec("SET datestyle = 'ISO'");
   exec("SET timezone = 'UTC'");
+  exec("SET client_min_messages = warning");
 }
 
 PgResult PgConnection::check(PGresult* raw) {

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <iostream>
 
+#include <sys/socket.h>
+
 #include "http_util.h"
 #include "rest_error.h"
 
@@ -40,14 +42,27 @@ void BackendServer::routes() {
                              {"Access-Control-Expose-Headers", "Content-Range, Content-Location, X-Supabase-Api-Version, Range-Unit"}});
   http_.set_payload_max_length(settings_.maxBodyBytes);
 
-  // Refuse an announced oversized body before it is read.
+  // Only sockets of our own on the port: the library's default would also set SO_REUSEPORT, and
+  // a second server on the same port would then share it silently instead of failing.
+  http_.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
+
+  // Bodies are refused before they are read when they would be too large. The body limit of
+  // the HTTP library holds only for announced lengths, so a body without one (chunked) is
+  // refused as well; the clients always announce the length.
   http_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-    if (req.has_header("Content-Length")) {
-      auto length = req.get_header_value<std::uint64_t>("Content-Length");
-      if (length > settings_.maxBodyBytes) {
-        sendTooLarge(req, res, settings_.maxBodyBytes);
-        return httplib::Server::HandlerResponse::Handled;
-      }
+    if (req.has_header("Transfer-Encoding")) {
+      res.set_header("Connection", "close");
+      if (startsWith(req.path, "/auth/")) sendAuthError(res, 411, "validation_failed", "A request body needs a Content-Length");
+      else sendJson(res, 411, RestError(411, "PGRST411", "A request body needs a Content-Length").body());
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    if (req.has_header("Content-Length") && req.get_header_value<std::uint64_t>("Content-Length") > settings_.maxBodyBytes) {
+      res.set_header("Connection", "close");
+      sendTooLarge(req, res, settings_.maxBodyBytes);
+      return httplib::Server::HandlerResponse::Handled;
     }
     return httplib::Server::HandlerResponse::Unhandled;
   });
