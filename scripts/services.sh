@@ -54,6 +54,7 @@ quorvel_services_start() {
     if [ "$(id -u)" -eq 0 ]; then pgdir=/var/lib/quorvel/postgres; else pgdir="$app/postgres"; fi
   fi
   mkdir -p "$app" "$pgdir/socket"
+  (umask 077 && mkdir -p "$app/mailbox")
   chmod 700 "$pgdir" "$pgdir/socket"
   [ "$(id -u)" -eq 0 ] && chown -R postgres:postgres "$pgdir"
   data="$pgdir/data"

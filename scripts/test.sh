@@ -9,5 +9,12 @@ bash scripts/build.sh local
 echo "== C++ tests"
 (cd build && ctest --output-on-failure)
 
+echo "== services"
+# A private PostgreSQL cluster in a temporary folder and the local backend on it, for the node
+# tests (scripts/services.sh exports where they are); both stop when this script ends.
+source scripts/services.sh
+trap quorvel_services_stop EXIT
+quorvel_services_start test
+
 echo "== node tests"
 node --test --test-concurrency=1 $(find tests -name "*.test.mjs" | sort)
