@@ -216,6 +216,53 @@ std::string whereClause(const std::vector<Filter>& filters, const QuoteIdentifie
   return out;
 }
 
+// Reads a write body once without building it in memory: checks that it is JSON, one object or
+// an array of objects, and collects the rows' keys in order of appearance.
+struct BodyShape : nlohmann::json_sax<nlohmann::json> {
+  bool topIsObject = false;
+  bool topIsArray = false;
+  bool rowsAreObjects = true;
+  std::size_t rows = 0;
+  std::vector<std::string> keys;
+
+  bool null() override { return value(); }
+  bool boolean(bool) override { return value(); }
+  bool number_integer(number_integer_t) override { return value(); }
+  bool number_unsigned(number_unsigned_t) override { return value(); }
+  bool number_float(number_float_t, const string_t&) override { return value(); }
+  bool string(string_t&) override { return value(); }
+  bool binary(binary_t&) override { return value(); }
+  bool start_object(std::size_t) override {
+    if (depth == 0) topIsObject = true, rows = 1;
+    else if (depth == 1 && topIsArray) ++rows;
+    ++depth;
+    return true;
+  }
+  bool key(string_t& name) override {
+    if ((topIsObject && depth == 1) || (topIsArray && depth == 2)) {
+      if (seen.insert(name).second) keys.push_back(name);
+    }
+    return true;
+  }
+  bool end_object() override { return --depth, true; }
+  bool start_array(std::size_t) override {
+    if (depth == 0) topIsArray = true;
+    else if (depth == 1 && topIsArray) rowsAreObjects = false;
+    ++depth;
+    return true;
+  }
+  bool end_array() override { return --depth, true; }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+ private:
+  bool value() {
+    if (depth == 1 && topIsArray) rowsAreObjects = false;
+    return true;
+  }
+  int depth = 0;
+  std::set<std::string> seen;
+};
+
 }  // namespace
 
 Preferences parsePrefer(const std::vector<std::string>& headerValues) {
@@ -255,16 +302,12 @@ WriteQuery parseWriteQuery(const TableInfo& table, const QueryParams& params, co
                            const Preferences& prefer) {
   WriteQuery query;
   query.prefer = prefer;
-  nlohmann::ordered_json parsed = nlohmann::ordered_json::parse(body, nullptr, false);
-  if (parsed.is_discarded() || !(parsed.is_object() || parsed.is_array()))
-    throw RestError(400, "PGRST102", "Empty or invalid json");
-  if (parsed.is_array() && !std::all_of(parsed.begin(), parsed.end(), [](const auto& row) { return row.is_object(); }))
-    throw RestError(400, "PGRST102", "All object keys must match");
+  BodyShape shape;
+  bool wellFormed = nlohmann::json::sax_parse(body, &shape);
+  if (!wellFormed || !(shape.topIsObject || shape.topIsArray)) throw RestError(400, "PGRST102", "Empty or invalid json");
+  if (!shape.rowsAreObjects) throw RestError(400, "PGRST102", "All object keys must match");
 
   std::vector<std::string> columns;
-  auto addColumn = [&](const std::string& column) {
-    if (std::find(columns.begin(), columns.end(), column) == columns.end()) columns.push_back(column);
-  };
   std::optional<std::string> listed;
   for (const auto& [key, value] : params) {
     if (key == "columns") listed = value;
@@ -281,20 +324,16 @@ WriteQuery parseWriteQuery(const TableInfo& table, const QueryParams& params, co
     for (const auto& raw : split(*listed, ',')) {
       std::string column = trim(raw);
       if (column.size() >= 2 && column.front() == '"' && column.back() == '"') column = column.substr(1, column.size() - 2);
-      addColumn(column);
+      if (std::find(columns.begin(), columns.end(), column) == columns.end()) columns.push_back(column);
     }
-  } else if (parsed.is_object()) {
-    for (const auto& item : parsed.items()) addColumn(item.key());
   } else {
-    for (const auto& row : parsed)
-      for (const auto& item : row.items()) addColumn(item.key());
+    columns = shape.keys;
   }
   for (const auto& column : columns) {
     if (!table.hasColumn(column))
       throw RestError(400, "PGRST204", "Could not find the '" + column + "' column of '" + table.name + "' in the schema cache");
   }
-  bool hasRows = parsed.is_object() || !parsed.empty();
-  if (columns.empty() && hasRows) throw RestError(400, "PGRST102", "Empty or invalid json");
+  if (columns.empty() && shape.rows > 0) throw RestError(400, "PGRST102", "Empty or invalid json");
   if (!prefer.resolution.empty() && query.onConflict.empty()) {
     query.onConflict = table.primaryKey;
     if (query.onConflict.empty())
@@ -302,7 +341,7 @@ WriteQuery parseWriteQuery(const TableInfo& table, const QueryParams& params, co
   }
   query.columns = std::move(columns);
   // The body's own text is kept (not re-serialised), so numbers reach the database exactly as sent.
-  query.rowsJson = parsed.is_object() ? "[" + body + "]" : body;
+  query.rowsJson = shape.topIsObject ? "[" + body + "]" : body;
   return query;
 }
 
