@@ -24,8 +24,10 @@ QUORVEL_PG_BIN="${QUORVEL_PG_BIN:-/usr/lib/postgresql/15/bin}"
 QUORVEL_PG_PORT=54322
 QUORVEL_BACKEND_PORT="${QUORVEL_BACKEND_PORT:-54321}"
 
+# Runs a PostgreSQL tool as the cluster's owner, from / (the postgres user may not be allowed
+# into the current folder).
 _quorvel_as_pg() {
-  if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi
+  if [ "$(id -u)" -eq 0 ]; then (cd / && runuser -u postgres -- "$@"); else "$@"; fi
 }
 
 _quorvel_fail() {
