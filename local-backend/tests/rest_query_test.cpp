@@ -105,6 +105,10 @@ TEST(RestQuery, UpsertOnUserId) {
             "(\"user_id\") DO UPDATE SET \"user_id\" = EXCLUDED.\"user_id\", \"data\" = EXCLUDED.\"data\", \"updated_at\" = "
             "EXCLUDED.\"updated_at\"");
 
+  // Several rows: the union of their own keys, in order of appearance; nested keys are data.
+  auto rows = qb::parseWriteQuery(teamData(), {}, R"([{"user_id":"u","data":{"owner":1}},{"updated_at":"t","user_id":"v"}])", prefer);
+  EXPECT_EQ(rows.columns, (std::vector<std::string>{"user_id", "data", "updated_at"}));
+
   auto representation = qb::parseWriteQuery(teamData(), {{"select", "user_id"}}, "[" + body + "]",
                                             qb::parsePrefer({"return=representation", "resolution=ignore-duplicates"}));
   EXPECT_EQ(representation.onConflict, (std::vector<std::string>{"user_id"}));  // the primary key by default
