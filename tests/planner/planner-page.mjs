@@ -45,6 +45,9 @@ export async function openPlanner(planner, { init = null } = {}) {
   const page = await planner.context.newPage();
   const errors = [];
   page.on('pageerror', (err) => errors.push(err));
+  // Every tab starts from empty storage: the tabs of one test file share the origin's storage.
+  await page.goto(new URL('/config.js', planner.url).href);
+  await page.evaluate(() => localStorage.clear());
   if (init) await page.addInitScript(init);
   await page.goto(planner.url);
   await page.waitForFunction(() => typeof state === 'object' && state !== null);
@@ -65,6 +68,11 @@ export async function answerDialog(page, ok = true) {
   await page.waitForSelector('#confirmModal.open');
   const message = await page.textContent('#confirmModalMsg');
   await page.click(ok ? '#confirmModalOkBtn' : '#confirmModalCancelBtn');
-  await page.waitForSelector('#confirmModal:not(.open)', { state: 'attached' });
+  // Closed, or already showing the next message (the next dialog may open at once).
+  await page.waitForFunction(
+    (previous) => !document.getElementById('confirmModal').classList.contains('open') ||
+      document.getElementById('confirmModalMsg').textContent !== previous,
+    message
+  );
   return message;
 }

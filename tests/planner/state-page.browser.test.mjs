@@ -53,7 +53,7 @@ test('with storage blocked the warning shows and the page works from memory', as
   assert.equal(await page.evaluate(() => document.documentElement.lang), 'en');
   assert.equal(await page.evaluate(() => state.lang), 'en');
   await page.click('.mode-btn[data-mode="settlement"]');
-  assert.equal(await page.isVisible('#tabSettlement'), true);
+  assert.equal(await page.$eval('#tabSettlement', (panel) => panel.classList.contains('active')), true);
   assert.equal(await page.isVisible('#storageWarning'), true);
   assert.deepEqual(page.pageErrors, []);
   await page.close();
