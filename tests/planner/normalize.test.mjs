@@ -140,3 +140,19 @@ test('two hashes of one password use different salts', async () => {
   assert.equal(await ctx.checkAdminPassword({ username: 'admin', passwordSalt: a.passwordSalt, passwordHash: b.passwordHash }, 'same'), false);
   assert.equal(await ctx.checkAdminPassword({ username: 'admin', passwordSalt: null, passwordHash: null }, ''), false);
 });
+
+test('without WebCrypto the stored record still loads and the clear text is still never saved', async () => {
+  const errors = [];
+  const stored = { team: { name: 'kept' }, settlement: { admin: { username: 'admin', password: 'hunter2' } } };
+  const ctx = loadStateScripts({
+    storage: { dadadi_combined_state_v2: JSON.stringify(stored) },
+    globals: { crypto: { getRandomValues: (a) => a }, console: { ...console, error: (...args) => errors.push(args) } },
+  });
+  ctx.state = ctx.loadState();
+  ctx.saveState();
+  assert.equal(ctx.state.team.name, 'kept');
+  await ctx.waitForAdminPassword(ctx.state.settlement.admin);
+  await tick();
+  assert.equal(ctx.localStorage.getItem('dadadi_combined_state_v2').includes('hunter2'), false);
+  assert.equal(errors.length, 1, 'the failed hash is reported on the console');
+});

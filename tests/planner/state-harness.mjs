@@ -26,10 +26,10 @@ export function fixedClock(iso) {
   };
 }
 
-// { storage: initial key/value record or a storage object, now: ISO instant }
-export function loadStateScripts({ storage = {}, now = null } = {}) {
+// { storage: initial key/value record or a storage object, now: ISO instant, globals }
+export function loadStateScripts({ storage = {}, now = null, globals: extra = {} } = {}) {
   const localStorage = typeof storage.getItem === 'function' ? storage : memoryStorage(storage);
-  const globals = { localStorage };
+  const globals = { localStorage, ...extra };
   if (now) globals.Date = fixedClock(now);
   return loadScripts(STATE_SCRIPTS, { globals });
 }

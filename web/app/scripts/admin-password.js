@@ -41,14 +41,20 @@ function deriveAdminPasswordBits(password, saltBytes, iterations) {
 }
 
 // A promise of { passwordSalt, passwordHash } for the password, with a fresh random salt.
+// Any failure (no WebCrypto, say) comes back as a rejected promise, never as a throw.
 function hashAdminPassword(password) {
-  var salt = crypto.getRandomValues(new Uint8Array(ADMIN_PASSWORD_SALT_BYTES));
-  return deriveAdminPasswordBits(password, salt, ADMIN_PASSWORD_ITERATIONS).then(function (hash) {
-    return {
-      passwordSalt: bytesToHex(salt),
-      passwordHash: ADMIN_PASSWORD_HASH_PREFIX + '$' + ADMIN_PASSWORD_ITERATIONS + '$' + bytesToHex(hash),
-    };
-  });
+  var salt;
+  return Promise.resolve()
+    .then(function () {
+      salt = crypto.getRandomValues(new Uint8Array(ADMIN_PASSWORD_SALT_BYTES));
+      return deriveAdminPasswordBits(password, salt, ADMIN_PASSWORD_ITERATIONS);
+    })
+    .then(function (hash) {
+      return {
+        passwordSalt: bytesToHex(salt),
+        passwordHash: ADMIN_PASSWORD_HASH_PREFIX + '$' + ADMIN_PASSWORD_ITERATIONS + '$' + bytesToHex(hash),
+      };
+    });
 }
 
 // Sets a new password on the admin record: a fresh salt and its hash replace the stored ones once

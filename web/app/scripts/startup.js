@@ -10,6 +10,6 @@ bindLanguageSwitch();
 bindCurrencySwitch();
 bindDataFileHandlers();
 
-document.documentElement.lang = state.lang === 'en' ? 'en' : 'hu';
+document.documentElement.lang = getLang();
 renderAll();
 fetchExchangeRatesIfNeeded();
