@@ -2,7 +2,7 @@
 // in euros, merged into every state record's parts catalog once per batch.
 // Row form: [name, price in euros].
 
-// rear axles, keys and caps, bearing supports and bearings, front and rear bars, exhaust holders
+// Rear axles, keys and caps, bearing supports and bearings, front and rear bars, exhaust holders
 // and supports, bodywork supports, with their bolts, nuts and washers.
 var DAZEZEVO_IMPORT_V1 = [
   ['Axle D30 x 951 mm, Mini', 133.00],
@@ -115,7 +115,7 @@ var DAZEZEVO_IMPORT_V1 = [
   ['Washer, 6 x 18 x 1 mm', 0.04],
 ];
 
-// brake pads, rear brake caliper parts, banjo fittings and screws, brake air conveyor.
+// Brake pads, rear brake caliper parts, banjo fittings and screws, brake air conveyor.
 var DAZEZEVO_IMPORT_V2 = [
   ['Brake pad, 1 pcs, BS7 / SA3', 26.50],
   ['Brake pads, 2 pcs box, SA2 / BS5 / BS6', 45.60],
@@ -150,7 +150,7 @@ var DAZEZEVO_IMPORT_V2 = [
   ['Bolt allen, M8 x 35 mm', 0.22],
 ];
 
-// brake pump parts.
+// Brake pump parts.
 var DAZEZEVO_IMPORT_V3 = [
   ['Brake pumps dusty rubber cap, Red', 3.70],
   ['Brake pipes straight connector, M10 x 1 - 1/8"', 8.20],
@@ -170,7 +170,7 @@ var DAZEZEVO_IMPORT_V3 = [
   ['Spring for brake pumps, BWD / BWZ / BSD / BSS / SA2 / BS5', 1.35],
 ];
 
-// brake pumps, front brake calipers, discs, hubs and protections, spacers, lengthening
+// Brake pumps, front brake calipers, discs, hubs and protections, spacers, lengthening
 // arms, pump rods, brake pipes and connectors (15 rows repeat names of V2 and V3 at the same price).
 var DAZEZEVO_IMPORT_V4 = [
   ['Brake pump, Complete, BWD / BWZ', 330.00],
