@@ -119,10 +119,16 @@ test('sign-out first sends a change that is still waiting, then signs out', asyn
   const page = await env.newPage();
   await signInThroughPage(env, page, account);
   await waitUntil(async () => (await readRow(account)) !== null, { what: 'the first row' });
+  await page.evaluate(() => cloudPushInFlight);
+  env.api.clear();
   await page.evaluate(() => { state.quote.client = 'Changed just before sign-out'; saveState(); });
   await page.click('#accountLogoutBtn');
   await page.waitForURL(env.loginUrl);
   assert.equal((await readRow(account)).data.quote.client, 'Changed just before sign-out');
+  const order = env.api.requests
+    .filter((r) => r.method === 'POST' && (r.path.startsWith('/rest/v1/team_data') || r.path.startsWith('/auth/v1/logout')))
+    .map((r) => r.path.split('?')[0]);
+  assert.deepEqual(order, ['/rest/v1/team_data', '/auth/v1/logout'], 'pushed while still signed in, then signed out');
   assert.deepEqual(page.consoleMessages.filter((text) => text.startsWith('Cloud sync')), []);
   await page.close();
 });

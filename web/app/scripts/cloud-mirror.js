@@ -93,8 +93,9 @@ function pushStateToCloudWhileLeaving() {
     body: body
   }).then(function (response) {
     if (!response.ok) console.error('Cloud sync push failed', new Error('HTTP ' + response.status));
-  }, function (err) {
-    console.error('Cloud sync push failed', err);
+  }, function () {
+    // Refused before it went out (the page stays when it was only hidden): the ordinary way.
+    return pushStateToCloud();
   });
 }
 
