@@ -1,18 +1,7 @@
 #!/usr/bin/env node
 // Size of the body the cloud mirror sends per push (the team_data row as JSON), for the state a
 // new team starts with and for a large team. Run: node bench/cloud-push-size.mjs
-import { loadScripts } from '../tests/support/load-scripts.mjs';
-import { buildLargeState } from './large-team-state.mjs';
-
-const STATE_SCRIPTS = [
-  'app/scripts/state-defaults.js',
-  'app/scripts/admin-password.js',
-  'app/scripts/migration.js',
-  'app/scripts/normalize.js',
-  'app/scripts/part-categories.js',
-  'app/scripts/seed-catalog.js',
-  'app/scripts/persistence.js',
-];
+import { buildDefaultState, buildLargeState } from './large-team-state.mjs';
 
 // The mirror sends its push on leaving the page as a keep-alive request up to this size
 // (browsers refuse keep-alive bodies above 64 KiB); larger records go the ordinary way.
@@ -26,10 +15,8 @@ function pushBody(state) {
   });
 }
 
-const ctx = loadScripts(STATE_SCRIPTS);
-ctx.run('probeStorage(); state = loadState();');
-const defaultState = JSON.parse(JSON.stringify(ctx.state));
-const largeState = buildLargeState(JSON.parse(JSON.stringify(ctx.state)));
+const defaultState = buildDefaultState();
+const largeState = buildLargeState();
 
 const rows = [
   ['default state (seed catalog merged)', defaultState],

@@ -1,7 +1,27 @@
-// A large team's planner state for benchmarks: 100 pilots, 50 countries, 60 tracks, 400 quote
-// lines and 2,000 catalog items, with settlement usage for every pilot. Built on top of a
-// normalised, seeded record so it has every field the page expects.
-export function buildLargeState(base) {
+// Planner states for benchmarks: the record a new team starts with (defaults, seed catalog
+// merged), and a large team's: 100 pilots, 50 countries, 60 tracks, 400 quote lines and 2,000
+// catalog items, with settlement usage for every pilot.
+import { loadScripts } from '../tests/support/load-scripts.mjs';
+
+const STATE_SCRIPTS = [
+  'app/scripts/state-defaults.js',
+  'app/scripts/admin-password.js',
+  'app/scripts/migration.js',
+  'app/scripts/normalize.js',
+  'app/scripts/part-categories.js',
+  'app/scripts/seed-catalog.js',
+  'app/scripts/persistence.js',
+];
+
+// The state the page starts with on empty storage, run by the page's own scripts.
+export function buildDefaultState() {
+  const ctx = loadScripts(STATE_SCRIPTS);
+  ctx.run('probeStorage(); state = loadState();');
+  return JSON.parse(JSON.stringify(ctx.state));
+}
+
+// The large team, built on top of a default record (or `base`) so it has every field.
+export function buildLargeState(base = buildDefaultState()) {
   const s = base;
   s.pilots = Array.from({ length: 100 }, (_, i) => ({ id: i + 1, name: `Pilot ${i + 1}` }));
   s.nextPilotId = 101;
