@@ -132,3 +132,18 @@ test('sign-out first sends a change that is still waiting, then signs out', asyn
   assert.deepEqual(page.consoleMessages.filter((text) => text.startsWith('Cloud sync')), []);
   await page.close();
 });
+
+test('sign-out with the backend unreachable still ends the session on this device', async () => {
+  const account = await createAccount(env, 'offline');
+  const page = await env.newPage();
+  await signInThroughPage(env, page, account);
+  await page.route(`${env.api.url}/auth/v1/logout**`, (route) => route.abort('connectionrefused'));
+  await page.click('#accountLogoutBtn');
+  await page.waitForURL(env.loginUrl);
+  await page.waitForLoadState('load');
+  await page.waitForTimeout(500);
+  assert.equal(page.url(), env.loginUrl, 'the sign-in page does not send the user back');
+  const keys = await page.evaluate(() => Object.keys(localStorage));
+  assert.deepEqual(keys.filter((key) => key.startsWith('sb-') || key === 'dadadi_combined_state_v2'), []);
+  await page.close();
+});
