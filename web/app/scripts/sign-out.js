@@ -3,8 +3,6 @@
 // A cloud push that is still waiting is sent (and awaited) first, so the last changes reach
 // the account's row before the local copy is removed.
 
-var SIGN_OUT_STATE_KEY = 'dadadi_combined_state_v2';
-
 async function signOutAccount() {
   var button = document.getElementById('accountLogoutBtn');
   if (button) button.disabled = true;
@@ -25,7 +23,7 @@ async function signOutAccount() {
     // the local clean-up and the move to the sign-in page happen all the same.
   }
   try {
-    localStorage.removeItem(SIGN_OUT_STATE_KEY);
+    localStorage.removeItem(STORAGE_KEY);
   } catch (err) {
     // Storage blocked: there is nothing stored to remove.
   }
