@@ -2,16 +2,7 @@
 // merged), and a large team's: 100 pilots, 50 countries, 60 tracks, 400 quote lines and 2,000
 // catalog items, with settlement usage for every pilot.
 import { loadScripts } from '../tests/support/load-scripts.mjs';
-
-const STATE_SCRIPTS = [
-  'app/scripts/state-defaults.js',
-  'app/scripts/admin-password.js',
-  'app/scripts/migration.js',
-  'app/scripts/normalize.js',
-  'app/scripts/part-categories.js',
-  'app/scripts/seed-catalog.js',
-  'app/scripts/persistence.js',
-];
+import { STATE_SCRIPTS } from '../tests/planner/state-harness.mjs';
 
 // The state the page starts with on empty storage, run by the page's own scripts.
 export function buildDefaultState() {

@@ -6,17 +6,9 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { loadScripts, WEB_DIR } from '../support/load-scripts.mjs';
+import { STATE_SCRIPTS } from '../planner/state-harness.mjs';
 
-const STATE_SCRIPTS = [
-  'app/scripts/state-defaults.js',
-  'app/scripts/admin-password.js',
-  'app/scripts/migration.js',
-  'app/scripts/normalize.js',
-  'app/scripts/part-categories.js',
-  'app/scripts/seed-catalog.js',
-  'app/scripts/persistence.js',
-  'app/scripts/data-file.js',
-];
+const MIRROR_SCRIPTS = [...STATE_SCRIPTS, 'app/scripts/data-file.js'];
 
 function fakeClock() {
   let now = 0;
@@ -79,7 +71,7 @@ async function startPage({ fetchAnswer, session = SESSION, localState = null, fa
   const listeners = {};
   const client = fakeClient(clock, fetchAnswer);
   let renders = 0;
-  const ctx = loadScripts(STATE_SCRIPTS, {
+  const ctx = loadScripts(MIRROR_SCRIPTS, {
     globals: {
       setTimeout: clock.setTimeout,
       clearTimeout: clock.clearTimeout,

@@ -1,22 +1,23 @@
 // Opens the built planner page in Chromium for browser tests: the page set and the library
-// copies served on loopback, the rate service answered by a stand-in (failing unless rates are
-// given), the session gate left out (no backend here), and every other outside address refused.
+// copies served on loopback, the rate service answered by a stand-in, the session gate left out (no backend here), and every other outside address refused.
 import { launchBrowser } from '../support/chromium.mjs';
 import { servePageSet } from '../support/pageset.mjs';
 
 export const STORAGE_KEY = 'dadadi_combined_state_v2';
 
-// rates: { HUF, GBP } answered by the stand-in, or null for a failing service.
+// The stand-in answers GET /rates/v1/latest as the Frankfurter service does, with
+// `rateService.rates` ({ HUF, GBP }), or fails while that is null; tests may change it between
+// page loads. Every request it sees is listed in `rateService.requests`.
 export async function startPlanner({ rates = null } = {}) {
-  const rateRequests = [];
+  const rateService = { rates, requests: [] };
   const served = await servePageSet((base) => ({ ratesUrl: `${base}/rates` }), {
     routes: (req, res, url) => {
       if (!url.pathname.startsWith('/rates/')) return false;
-      rateRequests.push(url.pathname + url.search);
-      if (!rates) {
-        res.writeHead(503).end('unavailable');
+      rateService.requests.push({ method: req.method, path: url.pathname, query: url.search, headers: req.headers });
+      if (!rateService.rates || url.pathname !== '/rates/v1/latest') {
+        res.writeHead(rateService.rates ? 404 : 503).end('unavailable');
       } else {
-        const body = { amount: 1, base: 'EUR', date: new Date().toISOString().slice(0, 10), rates };
+        const body = { amount: 1.0, base: 'EUR', date: '2026-03-13', rates: rateService.rates };
         res.writeHead(200, { 'Content-Type': 'application/json' }).end(JSON.stringify(body));
       }
       return true;
@@ -32,7 +33,7 @@ export async function startPlanner({ rates = null } = {}) {
   return {
     url: `${served.url}/app.html`,
     context: browser.context,
-    rateRequests,
+    rateService,
     async close() {
       await browser.close();
       await served.close();
