@@ -7,11 +7,13 @@
 //   await shell.stop();                             // SIGTERM: the shell quits in order
 import { spawn, execFile } from 'node:child_process';
 import { readFile, mkdir } from 'node:fs/promises';
-import net from 'node:net';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 import WebSocket from 'ws';
+import { freePort } from './ports.mjs';
+
+export { freePort };
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 export const SHELL_PATH = path.join(ROOT, 'build/shell/quorvel');
@@ -19,14 +21,6 @@ export const BARE_WEBVIEW_PATH = path.join(ROOT, 'build/bench/bare-webview');
 export const run = promisify(execFile);
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-export async function freePort() {
-  const server = net.createServer();
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  const { port } = server.address();
-  await new Promise((resolve) => server.close(resolve));
-  return port;
-}
 
 // The environment of one shell run: its own home and XDG folders, so the web profile and the
 // download folder live under `home`.

@@ -121,9 +121,7 @@ function finishCloudSync() {
 // (admin mode, search, filters) stay as they are. Should the page fail to draw it, the local
 // record comes back and the error goes to the caller.
 function adoptCloudState(record) {
-  if (record.lang === undefined) record.lang = 'hu';
-  normalizeState(record);
-  importDazezevoPartsIfNeeded(record);
+  if (!takeInState(record)) throw new Error('the cloud copy could not be normalised');
   var previousState = state;
   state = record;
   localSaveState();

@@ -37,16 +37,13 @@ function hasStateMainParts(value) {
 
 // The record a file's text holds, normalised and seeded; null when it is not a planner record.
 function buildImportedState(text) {
+  var record;
   try {
-    var record = JSON.parse(text);
-    if (!hasStateMainParts(record)) return null;
-    if (record.lang === undefined) record.lang = 'hu';
-    normalizeState(record);
-    importDazezevoPartsIfNeeded(record);
-    return record;
+    record = JSON.parse(text);
   } catch (e) {
     return null;
   }
+  return hasStateMainParts(record) ? takeInState(record) : null;
 }
 
 // Puts the imported record in place and draws it. Should the page fail to draw it, the previous

@@ -30,10 +30,13 @@ function readStoredRecord(key) {
   }
 }
 
-// Normalises and seeds a record taken in; a record too broken to normalise counts as absent.
+// Brings a record taken in (stored, migrated, imported or fetched from the cloud) to the
+// current shape: language, normalisation, seed merge. A record too broken for that counts as
+// absent (null).
 function takeInState(record) {
   if (!record) return null;
   try {
+    if (record.lang === undefined) record.lang = 'hu';
     normalizeState(record);
     importDazezevoPartsIfNeeded(record);
     return record;
@@ -58,7 +61,6 @@ function completeMainParts(record) {
 function readStoredState(key) {
   var record = readStoredRecord(key);
   if (!record) return null;
-  if (record.lang === undefined) record.lang = 'hu';
   completeMainParts(record);
   return record;
 }
