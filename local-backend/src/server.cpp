@@ -48,6 +48,9 @@ void BackendServer::routes() {
     int yes = 1;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   });
+  // An answer leaves as separate writes (head, then body); without this the second one can wait
+  // for the client's delayed acknowledgement (some 40 ms) on a kept-alive connection.
+  http_.set_tcp_nodelay(true);
 
   // Bodies are refused before they are read when they would be too large. The body limit of
   // the HTTP library holds only for announced lengths, so a body without one (chunked) is
