@@ -39,6 +39,12 @@ quorvel_services_start() {
   local mode="${1:-}" repo app pgdir sock data log settings
   repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
   case "$mode" in run|test) ;; *) _quorvel_fail "mode must be run or test, not \"$mode\""; return 1 ;; esac
+  case "$QUORVEL_BACKEND_PORT" in
+    ''|*[!0-9]*) _quorvel_fail "QUORVEL_BACKEND_PORT must be a port number, not \"$QUORVEL_BACKEND_PORT\""; return 1 ;;
+  esac
+  if [ "${#QUORVEL_BACKEND_PORT}" -gt 5 ] || [ "$QUORVEL_BACKEND_PORT" -lt 1 ] || [ "$QUORVEL_BACKEND_PORT" -gt 65535 ]; then
+    _quorvel_fail "QUORVEL_BACKEND_PORT must lie between 1 and 65535, not $QUORVEL_BACKEND_PORT"; return 1
+  fi
 
   local bin="$repo/build/local-backend/quorvel-backend"
   [ -x "$bin" ] || { _quorvel_fail "$bin is missing; build first (bash scripts/build.sh)"; return 1; }
@@ -55,10 +61,10 @@ quorvel_services_start() {
     app="${XDG_DATA_HOME:-$HOME/.local/share}/quorvel"
     if [ "$(id -u)" -eq 0 ]; then pgdir=/var/lib/quorvel/postgres; else pgdir="$app/postgres"; fi
   fi
-  mkdir -p "$app" "$pgdir/socket"
-  (umask 077 && mkdir -p "$app/mailbox")
-  chmod 700 "$pgdir" "$pgdir/socket"
-  [ "$(id -u)" -eq 0 ] && chown -R postgres:postgres "$pgdir"
+  if ! { mkdir -p "$app" "$pgdir/socket" && (umask 077 && mkdir -p "$app/mailbox") && chmod 700 "$pgdir" "$pgdir/socket"; } 2>/dev/null; then
+    _quorvel_fail "cannot create the data folders $app and $pgdir (check that they are writable)"; return 1
+  fi
+  if [ "$(id -u)" -eq 0 ]; then chown -R postgres:postgres "$pgdir"; fi
   data="$pgdir/data"
   sock="$pgdir/socket"
   QUORVEL_SERVICES_MODE="$mode"
@@ -113,12 +119,15 @@ quorvel_services_start() {
     "$repo/profiles/local.json" "$app/mailbox" "$repo/supabase/migrations" "$webroot" "$vendorroot") ||
     { _quorvel_fail "cannot write $settings"; return 1; }
 
+  # The log is kept across runs (mode run): only what this start adds to it counts.
+  local logstart=0
+  [ -f "$log" ] && logstart="$(stat -c %s "$log")"
   "$bin" serve --settings "$settings" >>"$log" 2>&1 &
   QUORVEL_BACKEND_PID=$!
   local waited=0
-  until grep -q "listening on" "$log" 2>/dev/null; do
+  until tail -c "+$((logstart + 1))" "$log" 2>/dev/null | grep -q "listening on"; do
     if ! kill -0 "$QUORVEL_BACKEND_PID" 2>/dev/null; then
-      _quorvel_fail "the local backend did not start: $(grep '^quorvel-backend:' "$log" | tail -n 1)"
+      _quorvel_fail "the local backend did not start: $(tail -c "+$((logstart + 1))" "$log" | grep '^quorvel-backend:' | tail -n 1)"
       QUORVEL_BACKEND_PID=""
       quorvel_services_stop
       return 1
