@@ -2,7 +2,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  backendEnv, confirmAddress, memoryStorage, newClient, readMailbox, startBackend, uniqueEmail,
+  backendEnv, confirmAddress, memoryStorage, newClient, readMailbox, sql, startBackend, uniqueEmail,
 } from '../support/backend.mjs';
 
 const PASSWORD = 'kart-season-2024';
@@ -80,6 +80,22 @@ test('password sign-in, session on the same store, refresh and sign-out', async 
   const staleUser = await newClient().auth.getUser(refreshed.data.session.access_token);
   assert.equal(staleUser.data.user, null);
   assert.ok(staleUser.error);
+});
+
+test('a used refresh token works only for a moment; its reuse later ends the whole session', async () => {
+  const { data } = await newClient().auth.signUp({ email: uniqueEmail('rotate'), password: PASSWORD });
+  const first = data.session.refresh_token;
+  const second = (await newClient().auth.refreshSession({ refresh_token: first })).data.session;
+  assert.notEqual(second.refresh_token, first);
+  // Two tabs refreshing at the same moment: the used token still works for a short while.
+  assert.equal((await newClient().auth.refreshSession({ refresh_token: first })).error, null);
+
+  // Later, a used token is a stolen copy: it is refused, and the session it belongs to ends.
+  await sql(`UPDATE auth.refresh_tokens SET revoked_at = now() - interval '1 hour' WHERE revoked_at IS NOT NULL AND user_id = '${data.user.id}'`);
+  const reused = await newClient().auth.refreshSession({ refresh_token: first });
+  assert.equal(reused.error.code, 'refresh_token_already_used');
+  assert.equal((await newClient().auth.refreshSession({ refresh_token: second.refresh_token })).error.code, 'refresh_token_not_found');
+  assert.equal((await newClient().auth.getUser(second.access_token)).data.user, null);
 });
 
 test('password reset answers alike for known and unknown addresses; only the known one gets mail', async () => {
