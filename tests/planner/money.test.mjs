@@ -117,6 +117,7 @@ test('the rate hint: hidden for euros, a notice without a rate, else the rate, d
       "The exchange rate isn't available yet, showing EUR."],
     ['unknown code', baseState({ currency: 'USD', exchangeRates: { ...rates, USD: 1.1 } }),
       'Az árfolyam még nem érhető el, EUR-ban jelenik meg.'],
+    ['empty code', baseState({ currency: '', exchangeRates: rates }), 'Az árfolyam még nem érhető el, EUR-ban jelenik meg.'],
   ];
   for (const [name, state, expected] of cases) assert.equal(renderedHint(state), expected, name);
 

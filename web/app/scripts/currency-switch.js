@@ -7,7 +7,7 @@ function setCurrency(cur) {
 }
 
 function renderCurrencySwitch() {
-  const cur = state.currency || 'EUR';
+  const cur = state.currency;
   document.querySelectorAll('.currency-switch [data-cur]').forEach((btn) => {
     btn.classList.toggle('active', btn.getAttribute('data-cur') === cur);
   });
@@ -17,7 +17,7 @@ function renderCurrencySwitch() {
     hint.hidden = true;
     return;
   }
-  // A code outside the table has no rate: it shows like a missing rate.
+  // A code outside the table (an empty one included) has no rate: it shows like a missing rate.
   const rate = Object.prototype.hasOwnProperty.call(CURRENCY_META, cur) ? getExchangeRate(cur) : null;
   hint.textContent = rate === null
     ? t('exchangeRateUnavailable')
