@@ -8,7 +8,7 @@ function copyRecord(record) {
 }
 
 // The old counter, or the number of records plus 1 when it is missing or 0.
-function migratedCounter(counter, list) {
+function getMigratedCounter(counter, list) {
   return counter ? counter : list.length + 1;
 }
 
@@ -67,9 +67,9 @@ function migrateQuoteData(s, data, mergePilot) {
   });
 
   s.countries = (Array.isArray(data.countries) ? data.countries : []).map(copyRecord);
-  s.nextCountryId = migratedCounter(data.nextCountryId, s.countries);
+  s.nextCountryId = getMigratedCounter(data.nextCountryId, s.countries);
   s.tracks = (Array.isArray(data.tracks) ? data.tracks : []).map(copyRecord);
-  s.nextTrackId = migratedCounter(data.nextTrackId, s.tracks);
+  s.nextTrackId = getMigratedCounter(data.nextTrackId, s.tracks);
 
   var quote = isPlainRecord(data.quote) ? data.quote : {};
   s.quote.client = quote.client == null ? '' : quote.client;
@@ -90,7 +90,7 @@ function migratePartsData(s, data, mergePilot) {
   var settlement = s.settlement;
   if (isPlainRecord(data.admin)) settlement.admin = copyRecord(data.admin);
   settlement.catalog = (Array.isArray(data.catalog) ? data.catalog : []).map(copyRecord);
-  settlement.nextPartId = migratedCounter(data.nextPartId, settlement.catalog);
+  settlement.nextPartId = getMigratedCounter(data.nextPartId, settlement.catalog);
 
   var oldUsage = isPlainRecord(data.usage) ? data.usage : {};
   (Array.isArray(data.pilots) ? data.pilots : []).forEach(function (p) {
