@@ -38,10 +38,18 @@ function fakeClock() {
 function fakeClient(clock, fetchAnswer) {
   const pushes = [];
   const reads = [];
+  const authListeners = [];
   return {
     pushes,
     reads,
-    auth: { onAuthStateChange() { return { data: { subscription: { unsubscribe() {} } } }; } },
+    // What the real client does when it refreshes its tokens or loses its session.
+    reportSession(session) { authListeners.forEach((fn) => fn(session ? 'TOKEN_REFRESHED' : 'SIGNED_OUT', session)); },
+    auth: {
+      onAuthStateChange(fn) {
+        authListeners.push(fn);
+        return { data: { subscription: { unsubscribe() {} } } };
+      },
+    },
     from(table) {
       return {
         select(columns) {
@@ -61,7 +69,8 @@ function fakeClient(clock, fetchAnswer) {
   };
 }
 
-const SESSION = { access_token: 'token', user: { id: '7d3c0f0e-0000-4000-8000-000000000001' } };
+const inAnHour = () => Math.floor(Date.now() / 1000) + 3600;
+const SESSION = { access_token: 'token', expires_at: inAnHour(), user: { id: '7d3c0f0e-0000-4000-8000-000000000001' } };
 
 // Loads the state scripts, starts the page state as the page script does, then installs the
 // mirror with a gate that has already resolved to `session`.
@@ -239,23 +248,64 @@ test('a waiting push is sent at once when the page goes hidden, and by the sign-
   const page = await startPage({ fetchAnswer: { data: { data: cloudRecord(), updated_at: 'x' }, error: null } });
   page.ctx.run("state.team.name = 'Before hiding'; saveState();");
   const sent = [];
-  page.ctx.fetch = (url, init) => { sent.push({ url, init }); return Promise.resolve({ ok: true, status: 201 }); };
+  let answerKeepAlive;
+  page.ctx.fetch = (url, init) => {
+    sent.push({ url, init });
+    return new Promise((resolve) => { answerKeepAlive = () => resolve({ ok: true, status: 201 }); });
+  };
   page.ctx.DADADI_CONFIG = { SUPABASE_URL: 'http://backend.test/', SUPABASE_ANON_KEY: 'anon' };
+  // The client has refreshed its tokens since the gate passed: the newer one goes out.
+  page.client.reportSession({ ...SESSION, access_token: 'refreshed' });
   page.ctx.document.visibilityState = 'hidden';
   page.fire('visibilitychange');
   assert.equal(sent.length, 1, 'sent without waiting for the timer');
   assert.equal(sent[0].url, 'http://backend.test/rest/v1/team_data?on_conflict=user_id');
   assert.equal(sent[0].init.keepalive, true);
-  assert.equal(sent[0].init.headers.Authorization, 'Bearer token');
-  assert.equal(JSON.parse(sent[0].init.body).data.team.name, 'Before hiding');
+  assert.deepEqual({ ...sent[0].init.headers }, {
+    apikey: 'anon',
+    Authorization: 'Bearer refreshed',
+    'Content-Type': 'application/json',
+    Prefer: 'resolution=merge-duplicates,return=minimal',
+  });
+  const body = JSON.parse(sent[0].init.body);
+  assert.equal(body.user_id, SESSION.user.id);
+  assert.equal(body.data.team.name, 'Before hiding');
   page.fire('pagehide');
   assert.equal(sent.length, 1, 'nothing waiting, nothing sent');
 
+  // The sign-out's push waits for the answer to the one sent on hiding.
   page.ctx.run("state.team.name = 'Before sign-out'; saveState();");
-  await page.ctx.finishCloudSync();
+  const finished = page.ctx.finishCloudSync();
+  await settle();
+  assert.equal(page.client.pushes.length, 0, 'not sent before the earlier push has its answer');
+  answerKeepAlive();
+  await finished;
   assert.equal(page.client.pushes.length, 1);
   assert.equal(page.client.pushes[0].row.data.team.name, 'Before sign-out');
   page.ctx.run("state.team.name = 'After sign-out'; saveState();");
   page.clock.advance(5000);
   assert.equal(page.client.pushes.length, 1, 'no push once the mirror has stopped');
+  assert.equal(stored(page.ctx).team.name, 'Before sign-out', 'nor a local save: the local copy is about to go');
+});
+
+test('a leaving push goes the client\'s way when the token is about to expire or the session is gone', async (t) => {
+  const cases = [
+    ['a token that expires in ten seconds', { ...SESSION, expires_at: Math.floor(Date.now() / 1000) + 10 }],
+    ['the client signed out', null],
+  ];
+  for (const [name, reported] of cases) {
+    await t.test(name, async () => {
+      const page = await startPage({ fetchAnswer: { data: { data: cloudRecord(), updated_at: 'x' }, error: null } });
+      const sent = [];
+      page.ctx.fetch = (url, init) => { sent.push({ url, init }); return Promise.resolve({ ok: true, status: 201 }); };
+      page.ctx.DADADI_CONFIG = { SUPABASE_URL: 'http://backend.test', SUPABASE_ANON_KEY: 'anon' };
+      page.client.reportSession(reported);
+      page.ctx.run("state.team.name = 'Before leaving'; saveState();");
+      page.fire('pagehide');
+      await settle();
+      assert.equal(sent.length, 0, 'no keep-alive request with that token');
+      assert.equal(page.client.pushes.length, 1);
+      assert.equal(page.client.pushes[0].row.data.team.name, 'Before leaving');
+    });
+  }
 });

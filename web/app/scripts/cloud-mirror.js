@@ -7,20 +7,25 @@ var CLOUD_TABLE = 'team_data';
 var CLOUD_PUSH_DELAY_MS = 1500;
 // Browsers refuse keep-alive requests whose bodies together exceed 64 KiB.
 var CLOUD_KEEPALIVE_MAX_BYTES = 60000;
+// A leaving push goes out with the client's access token only while it stays valid this long.
+var CLOUD_KEEPALIVE_TOKEN_MARGIN_MS = 30000;
 
 var localSaveState = saveState;
 var cloudSyncReady = false;
 var cloudPushTimer = null;
-// The push under way (pushes run one after another), or null.
+// Settles once every push sent so far has had its answer; null when none is under way.
 var cloudPushInFlight = null;
-// Set at sign-out: nothing is fetched, adopted or pushed afterwards.
+// Set at sign-out: nothing is fetched, adopted, pushed or saved afterwards (the local copy is
+// about to be removed, and the page lives on until the sign-in page replaces it).
 var cloudSyncStopped = false;
-// The latest session the client reports (tokens are refreshed while the page lives).
-var cloudAuthSession = null;
+// The session the client last reported (its tokens are refreshed while the page lives);
+// undefined until the client has reported one.
+var cloudAuthSession;
 
 saveState = function () {
+  if (cloudSyncStopped) return;
   localSaveState();
-  if (!cloudSyncReady || cloudSyncStopped) return;
+  if (!cloudSyncReady) return;
   if (cloudPushTimer !== null) clearTimeout(cloudPushTimer);
   cloudPushTimer = setTimeout(function () {
     cloudPushTimer = null;
@@ -45,26 +50,20 @@ function buildCloudRow(session) {
   return { user_id: session.user.id, data: state, updated_at: new Date().toISOString() };
 }
 
-// Writes the row with the state of the moment the push is sent. Pushes are sent one after
-// another, so an older record can never arrive after a newer one.
-function pushStateToCloud() {
-  var client = getCloudClient();
-  var session = getCloudSession();
-  if (!client || !session) return Promise.resolve();
-  function send() {
-    return client.from(CLOUD_TABLE).upsert(buildCloudRow(session), { onConflict: 'user_id' });
-  }
-  var sent;
-  try {
-    sent = cloudPushInFlight ? cloudPushInFlight.then(send) : send();
-  } catch (err) {
-    sent = Promise.reject(err);
-  }
-  var push = Promise.resolve(sent).then(function (answer) {
+function sendCloudRow(client, session) {
+  return client.from(CLOUD_TABLE).upsert(buildCloudRow(session), { onConflict: 'user_id' });
+}
+
+// Logs the failure of a push and keeps `cloudPushInFlight` waiting for it too, so a later push
+// is sent only once this one has had its answer.
+function trackCloudPush(sent) {
+  var previous = cloudPushInFlight;
+  var answered = Promise.resolve(sent).then(function (answer) {
     if (answer && answer.error) console.error('Cloud sync push failed', answer.error);
   }, function (err) {
     console.error('Cloud sync push failed', err);
   });
+  var push = previous ? Promise.all([previous, answered]).then(function () {}) : answered;
   cloudPushInFlight = push;
   push.then(function () {
     if (cloudPushInFlight === push) cloudPushInFlight = null;
@@ -72,31 +71,63 @@ function pushStateToCloud() {
   return push;
 }
 
+// Writes the row with the state of the moment the push is sent. Pushes are sent one after
+// another, so an older record can never arrive after a newer one.
+function pushStateToCloud() {
+  var client = getCloudClient();
+  var session = getCloudSession();
+  if (!client || !session) return Promise.resolve();
+  function send() {
+    return sendCloudRow(client, session);
+  }
+  var sent;
+  try {
+    sent = cloudPushInFlight ? cloudPushInFlight.then(send) : send();
+  } catch (err) {
+    sent = Promise.reject(err);
+  }
+  return trackCloudPush(sent);
+}
+
+// The access token the client holds now, when it stays valid a while longer; null otherwise
+// (the client's own way refreshes it before sending).
+function getLeavingAccessToken() {
+  var session = cloudAuthSession === undefined ? getCloudSession() : cloudAuthSession;
+  if (!session || !session.access_token || !session.expires_at) return null;
+  if (session.expires_at * 1000 - Date.now() < CLOUD_KEEPALIVE_TOKEN_MARGIN_MS) return null;
+  return session.access_token;
+}
+
 // The page is being left: the client's own requests would be cancelled with it, so the row
-// goes out as one keep-alive request that outlives the page (small enough records only).
+// goes out at once as one keep-alive request that outlives the page (small enough records
+// only, with a token that is still valid; otherwise the ordinary way).
 function pushStateToCloudWhileLeaving() {
-  var session = cloudAuthSession || getCloudSession();
+  var client = getCloudClient();
+  var session = getCloudSession();
+  if (!client || !session) return Promise.resolve();
+  var token = getLeavingAccessToken();
   var config = typeof DADADI_CONFIG !== 'undefined' && DADADI_CONFIG ? DADADI_CONFIG : {};
-  if (!session || !session.access_token || !config.SUPABASE_URL) return pushStateToCloud();
   var body = JSON.stringify(buildCloudRow(session));
-  if (new Blob([body]).size > CLOUD_KEEPALIVE_MAX_BYTES) return pushStateToCloud();
+  if (!token || !config.SUPABASE_URL || new Blob([body]).size > CLOUD_KEEPALIVE_MAX_BYTES) {
+    return pushStateToCloud();
+  }
   var address = config.SUPABASE_URL.replace(/\/+$/, '') + '/rest/v1/' + CLOUD_TABLE + '?on_conflict=user_id';
-  return fetch(address, {
+  return trackCloudPush(fetch(address, {
     method: 'POST',
     keepalive: true,
     headers: {
       apikey: config.SUPABASE_ANON_KEY,
-      Authorization: 'Bearer ' + session.access_token,
+      Authorization: 'Bearer ' + token,
       'Content-Type': 'application/json',
       Prefer: 'resolution=merge-duplicates,return=minimal'
     },
     body: body
   }).then(function (response) {
-    if (!response.ok) console.error('Cloud sync push failed', new Error('HTTP ' + response.status));
+    return response.ok ? null : { error: new Error('HTTP ' + response.status) };
   }, function () {
-    // Refused before it went out (the page stays when it was only hidden): the ordinary way.
-    return pushStateToCloud();
-  });
+    // Refused before it went out (the page stays when it was only hidden): the client's way.
+    return sendCloudRow(client, session);
+  }));
 }
 
 // Sends a waiting push at once; `leaving` when the page may be about to go away.
@@ -109,7 +140,7 @@ function sendWaitingCloudPush(leaving) {
 }
 
 // Used by the sign-out: sends a waiting push, waits for every push under way, and stops the
-// mirror so nothing is pushed once the session is gone.
+// mirror so nothing is pushed or saved once the session is gone.
 function finishCloudSync() {
   sendWaitingCloudPush(false);
   cloudSyncStopped = true;
