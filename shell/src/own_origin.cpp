@@ -8,10 +8,10 @@ void registerScheme()
 {
     QWebEngineUrlScheme scheme(kScheme);
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-    // A secure origin (localStorage, WebCrypto) whose pages may fetch from it, like a web
-    // server the program carries with it.
-    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalAccessAllowed
-                    | QWebEngineUrlScheme::CorsEnabled);
+    // A secure origin (localStorage, WebCrypto) that answers cross-origin requests like a web
+    // server the program carries with it. Its pages run libraries from CDNs, so they get no
+    // access to local files (no LocalAccessAllowed).
+    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
     QWebEngineUrlScheme::registerScheme(scheme);
 }
 
