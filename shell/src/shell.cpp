@@ -15,6 +15,7 @@
 #include <QWebEngineProfile>
 #include <QWindow>
 #include <memory>
+#include <optional>
 
 namespace quorvel {
 
@@ -23,6 +24,8 @@ int Shell::run(int argc, char **argv)
     const ApplicationContext context = ContextThread::run(&ApplicationContextBuilder::buildGenerated);
 
     own_origin::registerScheme();
+    // A toolkit failure while the shell is built (no display to open the window on, say).
+    std::optional<ToolkitFatalMessages> buildingTheShell(std::in_place, "running the application failed: ");
     QApplication app(argc, argv);
     QApplication::setApplicationName(context.identity.productName);
     QApplication::setApplicationVersion(context.identity.version);
@@ -36,6 +39,7 @@ int Shell::run(int argc, char **argv)
         WebProfile::create(context.identity, *context.assets, nullptr, &error));
     if (!profile)
         stopWithFatalError(("running the application failed: " + error).toStdString());
+    buildingTheShell.reset();
 
     // Declared after the profile so that its page goes first.
     std::unique_ptr<MainWindow> window;
