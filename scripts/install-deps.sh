@@ -10,7 +10,7 @@ DEB_PACKAGES=(
   libbrotli-dev libgtest-dev
   libcpp-httplib-dev nlohmann-json3-dev libpq-dev libssl-dev
   postgresql-15 postgresql-contrib
-  nodejs npm
+  nodejs npm ca-certificates
   chromium xvfb xauth xdotool x11-utils openbox
   fonts-dejavu-core
 )
@@ -28,6 +28,13 @@ if [ ${#missing[@]} -gt 0 ]; then
   [ "$(id -u)" -ne 0 ] && SUDO="sudo"
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
+fi
+
+# The test tools (playwright-core) need Node.js 20 or newer.
+node_major="$(node -p 'process.versions.node.split(".")[0]')"
+if [ "$node_major" -lt 20 ]; then
+  echo "install-deps: Node.js 20 or newer is needed, this machine has $(node --version)" >&2
+  exit 1
 fi
 
 # npm packages, exactly as the lock file pins them; reinstalled only when the lock changed.
