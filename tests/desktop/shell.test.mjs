@@ -6,7 +6,7 @@ import { mkdtemp, readFile, readdir, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { startShell } from '../support/shell.mjs';
+import { SHELL_PATH, run, shellEnv, startShell } from '../support/shell.mjs';
 import { startStaticServer } from '../support/static-server.mjs';
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
@@ -139,6 +139,11 @@ describe('desktop shell', { timeout: 240000 }, () => {
     const { errorText } = await page().send('Page.navigate', { url: 'quorvel://app/' });
     assert.equal(errorText, 'net::ERR_FILE_NOT_FOUND');
     await page().navigate('quorvel://app/login.html');
+
+    // The own origin's pages run CDN libraries: they may not read the user's files.
+    const secret = path.join(home, 'secret.txt');
+    await writeFile(secret, 'not for pages');
+    assert.deepEqual(await page().evaluate(xhr(`file://${secret}`)), [0, null, null]);
   });
 
   test('injects its global into own-origin and hosted pages and their frames', async () => {
@@ -222,4 +227,18 @@ describe('desktop shell', { timeout: 240000 }, () => {
     })()`);
     assert.deepEqual(result, { session: null, error: null, rows: [{ user_id: 'u1', data: { lang: 'hu' } }] });
   });
+});
+
+test('without a display the shell stops with one line saying that running the application failed', async () => {
+  const home = await mkdtemp(path.join(tmpdir(), 'quorvel-nodisplay-'));
+  try {
+    const env = shellEnv(home, 0);
+    for (const key of ['DISPLAY', 'WAYLAND_DISPLAY', 'QT_QPA_PLATFORM', 'QTWEBENGINE_REMOTE_DEBUGGING']) delete env[key];
+    const failure = await run(SHELL_PATH, [], { env, cwd: home, timeout: 30000 }).then(() => null, (error) => error);
+    assert.ok(failure, 'the shell ran without a display');
+    assert.equal(failure.code, 101);
+    assert.match(failure.stderr, /^running the application failed: .*platform plugin.*\n$/m);
+  } finally {
+    await rm(home, { recursive: true, force: true });
+  }
 });
