@@ -124,6 +124,8 @@ describe('desktop shell', { timeout: 240000 }, () => {
 
   test('answers the own origin from the embedded page set', async () => {
     await page().navigate('quorvel://app/login.html');
+    // A real origin, not "null": the sign-in page builds its reset address from it.
+    assert.equal(await page().evaluate('location.origin'), 'quorvel://app');
     const config = await readFile(path.join(ROOT, 'build/web/config.js'), 'utf8');
     const [status, type, body] = await page().evaluate(xhr('config.js?v=2'));
     assert.equal(status, 200);
