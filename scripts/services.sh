@@ -73,7 +73,7 @@ quorvel_services_start() {
   QUORVEL_PG_STARTED=0
 
   if [ ! -s "$data/PG_VERSION" ]; then
-    _quorvel_as_pg "$QUORVEL_PG_BIN/initdb" -D "$data" -U postgres --auth=trust -E UTF8 --locale=C.UTF-8 >"$pgdir/initdb.log" 2>&1 ||
+    (umask 077 && _quorvel_as_pg "$QUORVEL_PG_BIN/initdb" -D "$data" -U postgres --auth=trust -E UTF8 --locale=C.UTF-8 >"$pgdir/initdb.log" 2>&1) ||
       { _quorvel_fail "initdb failed; see $pgdir/initdb.log"; return 1; }
     {
       echo "listen_addresses = ''"
@@ -119,10 +119,12 @@ quorvel_services_start() {
     "$repo/profiles/local.json" "$app/mailbox" "$repo/supabase/migrations" "$webroot" "$vendorroot") ||
     { _quorvel_fail "cannot write $settings"; return 1; }
 
-  # The log is kept across runs (mode run): only what this start adds to it counts.
+  # The log is kept across runs (mode run): only what this start adds to it counts. It names
+  # e-mail addresses, so it and whatever else the backend writes are private to the user
+  # (chmod for a log an earlier start left readable).
   local logstart=0
-  [ -f "$log" ] && logstart="$(stat -c %s "$log")"
-  "$bin" serve --settings "$settings" >>"$log" 2>&1 &
+  [ -f "$log" ] && logstart="$(stat -c %s "$log")" && chmod 600 "$log"
+  (umask 077 && exec "$bin" serve --settings "$settings" >>"$log" 2>&1) &
   QUORVEL_BACKEND_PID=$!
   local waited=0
   until tail -c "+$((logstart + 1))" "$log" 2>/dev/null | grep -q "listening on"; do
