@@ -41,7 +41,7 @@ void AuthApi::handle(const httplib::Request& req, httplib::Response& res, const 
 }
 
 void AuthApi::route(const httplib::Request& req, httplib::Response& res, const std::string& endpoint) {
-  res.set_header("X-Supabase-Api-Version", "2024-01-01");
+  setAuthApiVersion(res);
   if (endpoint == "health") {
     sendJson(res, 200, {{"name", "GoTrue"}, {"version", "quorvel-local"}, {"description", "Quorvel local accounts API"}});
   } else if (endpoint == "settings") {

@@ -64,11 +64,15 @@ bool checkApiKey(const httplib::Request& req, httplib::Response& res, const std:
   return true;
 }
 
+void setAuthApiVersion(httplib::Response& res) {
+  if (!res.has_header("X-Supabase-Api-Version")) res.set_header("X-Supabase-Api-Version", "2024-01-01");
+}
+
 void sendAuthError(httplib::Response& res, int status, const std::string& code, const std::string& message,
                    const nlohmann::json& extra) {
   nlohmann::json body = {{"code", code}, {"error_code", code}, {"msg", message}};
   body.update(extra);
-  res.set_header("X-Supabase-Api-Version", "2024-01-01");
+  setAuthApiVersion(res);
   sendJson(res, status, body);
 }
 

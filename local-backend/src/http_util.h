@@ -25,8 +25,11 @@ std::optional<std::string> bearerToken(const httplib::Request& req);
 // Fills a 401 answer and returns false when it is missing or wrong.
 bool checkApiKey(const httplib::Request& req, httplib::Response& res, const std::string& expected);
 
-// An error answer of the accounts API: {code, error_code, msg}, with the API version header
-// that tells the client to read `code`.
+// The accounts API's version header, which tells the client to read an error's `code`. Set
+// once per answer, however many steps ask for it.
+void setAuthApiVersion(httplib::Response& res);
+
+// An error answer of the accounts API: {code, error_code, msg}, with the API version header.
 void sendAuthError(httplib::Response& res, int status, const std::string& code, const std::string& message,
                    const nlohmann::json& extra = nlohmann::json::object());
 
