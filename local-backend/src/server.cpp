@@ -13,10 +13,16 @@ namespace {
 
 bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
+// A refusal before any API sees the request, in the error format of the API the path belongs to.
+void sendRefusal(const httplib::Request& req, httplib::Response& res, int status, const char* authCode,
+                 const char* restCode, const std::string& message) {
+  if (startsWith(req.path, "/auth/")) sendAuthError(res, status, authCode, message);
+  else sendJson(res, status, RestError(status, restCode, message).body());
+}
+
 void sendTooLarge(const httplib::Request& req, httplib::Response& res, std::size_t limit) {
-  std::string message = "Request body is larger than " + std::to_string(limit) + " bytes";
-  if (startsWith(req.path, "/auth/")) sendAuthError(res, 413, "request_too_large", message);
-  else sendJson(res, 413, RestError(413, "PGRST413", message).body());
+  sendRefusal(req, res, 413, "request_too_large", "PGRST413",
+              "Request body is larger than " + std::to_string(limit) + " bytes");
 }
 
 }  // namespace
@@ -58,8 +64,7 @@ void BackendServer::routes() {
   http_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
     if (req.has_header("Transfer-Encoding")) {
       res.set_header("Connection", "close");
-      if (startsWith(req.path, "/auth/")) sendAuthError(res, 411, "validation_failed", "A request body needs a Content-Length");
-      else sendJson(res, 411, RestError(411, "PGRST411", "A request body needs a Content-Length").body());
+      sendRefusal(req, res, 411, "validation_failed", "PGRST411", "A request body needs a Content-Length");
       return httplib::Server::HandlerResponse::Handled;
     }
     if (req.has_header("Content-Length") && req.get_header_value<std::uint64_t>("Content-Length") > settings_.maxBodyBytes) {
