@@ -1,6 +1,5 @@
 #include "accounts.h"
 
-#include <chrono>
 #include <regex>
 
 #include <openssl/evp.h>
@@ -16,10 +15,6 @@ constexpr const char* kUserColumns =
 
 // How long a used refresh token may still be exchanged (two tabs refreshing at once).
 constexpr const char* kReuseInterval = "10 seconds";
-
-std::int64_t nowSeconds() {
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
 
 std::string randomToken() {
   unsigned char bytes[32];
@@ -164,17 +159,18 @@ nlohmann::json Accounts::signUp(const std::string& rawEmail, const std::string& 
                     "VALUES ($1, extensions.crypt($2, extensions.gen_salt('bf', 10)), $3::jsonb, CASE WHEN $4::boolean THEN NULL ELSE now() END) "
                     "ON CONFLICT ((lower(email))) DO NOTHING RETURNING ") + kUserColumns,
         {email, password, metadata.dump(), settings_.confirmEmail ? "true" : "false"});
-    std::string redirect = safeRedirect(redirectTo);
+    // A new confirmation link for the user, by mail; the answer is the user without a session.
+    auto mailConfirmation = [&](const std::string& userId) {
+      std::string token = randomToken();
+      conn->exec("UPDATE auth.users SET confirmation_token_hash = $2, confirmation_sent_at = now() WHERE id = $1",
+                 {userId, sha256Hex(token)});
+      sendLinkMail("signup", email, token, safeRedirect(redirectTo));
+      return loadUser(*conn, userId);
+    };
     if (created.rows() == 0) {
       if (!settings_.confirmEmail) throw AuthError(422, "user_already_exists", "User already registered");
       auto existing = conn->exec(std::string("SELECT ") + kUserColumns + ", email_confirmed_at IS NULL FROM auth.users WHERE lower(email) = $1", {email});
-      if (existing.text(0, 10) == "t") {  // not confirmed yet: send the confirmation again
-        std::string token = randomToken();
-        conn->exec("UPDATE auth.users SET confirmation_token_hash = $2, confirmation_sent_at = now() WHERE id = $1",
-                   {existing.text(0, 0), sha256Hex(token)});
-        sendLinkMail("signup", email, token, redirect);
-        return loadUser(*conn, existing.text(0, 0));
-      }
+      if (existing.text(0, 10) == "t") return mailConfirmation(existing.text(0, 0));  // not confirmed yet: send it again
       // Confirmed already: an answer that looks like a new sign-up, so the address's owner is not revealed.
       nlohmann::json user = userFromRow(existing);
       user["id"] = conn->exec("SELECT gen_random_uuid()::text").text(0, 0);
@@ -186,10 +182,7 @@ nlohmann::json Accounts::signUp(const std::string& rawEmail, const std::string& 
     }
     std::string userId = created.text(0, 0);
     if (!settings_.confirmEmail) return issueSession(*conn, userId, "password");
-    std::string token = randomToken();
-    conn->exec("UPDATE auth.users SET confirmation_token_hash = $2, confirmation_sent_at = now() WHERE id = $1", {userId, sha256Hex(token)});
-    sendLinkMail("signup", email, token, redirect);
-    return loadUser(*conn, userId);
+    return mailConfirmation(userId);
   });
 }
 
