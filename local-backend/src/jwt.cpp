@@ -1,6 +1,7 @@
 #include "jwt.h"
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 #include <openssl/crypto.h>
@@ -8,6 +9,10 @@
 #include <openssl/hmac.h>
 
 namespace qb {
+
+std::int64_t nowSeconds() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
 
 std::string base64UrlEncode(const std::string& bytes) {
   std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');

@@ -12,6 +12,9 @@ std::string base64UrlEncode(const std::string& bytes);
 // False when `text` is not unpadded base64url.
 bool base64UrlDecode(const std::string& text, std::string& bytes);
 
+// The current time in the tokens' unit: seconds since the epoch.
+std::int64_t nowSeconds();
+
 enum class JwtStatus { Valid, Malformed, UnsupportedAlgorithm, BadSignature, Expired };
 
 struct JwtCheck {

@@ -1,7 +1,5 @@
 #include "rest_api.h"
 
-#include <chrono>
-
 #include "db_errors.h"
 #include "http_util.h"
 #include "rest_query.h"
@@ -19,8 +17,7 @@ Caller identifyCaller(const httplib::Request& req, const JwtCodec& jwt, const st
   auto token = bearerToken(req);
   if (!token || *token == publishableKey) return {"anon", {{"role", "anon"}}};
   if (token->empty()) throw RestError(401, "PGRST301", "Expected 3 parts in JWT; got 1");
-  auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-  JwtCheck check = jwt.verify(*token, now);
+  JwtCheck check = jwt.verify(*token, nowSeconds());
   if (check.status == JwtStatus::Expired) throw RestError(401, "PGRST303", "JWT expired");
   if (check.status != JwtStatus::Valid) throw RestError(401, "PGRST301", check.reason);
   auto role = check.claims.find("role");
