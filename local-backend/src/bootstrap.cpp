@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <stdexcept>
+
+#include "whole_file.h"
 
 namespace qb {
 namespace {
@@ -111,14 +111,6 @@ CREATE TABLE IF NOT EXISTS supabase_migrations.schema_migrations (
 );
 )SQL";
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read migration " + path);
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
-}
-
 std::string describe(const PgError& error) {
   std::string text = error.message;
   if (!error.detail.empty()) text += " (" + error.detail + ")";
@@ -161,7 +153,9 @@ void bootstrapPlatform(PgConnection& conn) {
 std::vector<std::string> applyMigrations(PgConnection& conn, const std::string& folder) {
   std::vector<std::string> applied;
   for (const auto& migration : listMigrations(folder)) {
-    std::string sql = readFile(migration.path);
+    auto script = readWholeFile(migration.path);
+    if (!script) throw std::runtime_error("cannot read migration " + migration.path);
+    const std::string& sql = *script;
     try {
       inTransaction(conn, [&] {
         conn.exec(kLockSql);

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
+
+#include "whole_file.h"
 
 namespace qb {
 namespace {
@@ -43,12 +44,10 @@ std::string camelFromKebab(const std::string& kebab) {
   return out;
 }
 
-std::string readWholeFile(const std::string& path, const std::string& what) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw SettingsError("cannot read " + what + " " + path);
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
+std::string readSettingsFile(const std::string& path, const std::string& what) {
+  auto text = readWholeFile(path);
+  if (!text) throw SettingsError("cannot read " + what + " " + path);
+  return *text;
 }
 
 std::string trim(std::string text) {
@@ -126,7 +125,7 @@ nlohmann::json collectSettings(const std::vector<std::string>& args, std::vector
     const std::string& value = args[++i];
     if (arg == "--settings") {
       try {
-        fromFile = nlohmann::json::parse(readWholeFile(value, "settings file"));
+        fromFile = nlohmann::json::parse(readSettingsFile(value, "settings file"));
       } catch (const nlohmann::json::parse_error& error) {
         throw SettingsError("settings file " + value + " is not valid JSON (" + error.what() + ")");
       }
@@ -161,7 +160,7 @@ Settings settingsFromJson(const nlohmann::json& merged, bool needServerParts) {
 
   s.jwtSecret = take<std::string>(merged, "jwtSecret", "");
   std::string secretFile = take<std::string>(merged, "jwtSecretFile", "");
-  if (s.jwtSecret.empty() && !secretFile.empty()) s.jwtSecret = trim(readWholeFile(secretFile, "JWT secret file"));
+  if (s.jwtSecret.empty() && !secretFile.empty()) s.jwtSecret = trim(readSettingsFile(secretFile, "JWT secret file"));
   if (s.jwtSecret.empty()) throw SettingsError("setting jwtSecret (or jwtSecretFile) is missing");
   if (s.jwtSecret.size() < 32) throw SettingsError("setting jwtSecret must be at least 32 characters long");
   s.jwtExpiry = take<int>(merged, "jwtExpiry", s.jwtExpiry);
@@ -172,7 +171,7 @@ Settings settingsFromJson(const nlohmann::json& merged, bool needServerParts) {
   if (s.publishableKey.empty() && !profile.empty()) {
     nlohmann::json profileJson;
     try {
-      profileJson = nlohmann::json::parse(readWholeFile(profile, "profile"));
+      profileJson = nlohmann::json::parse(readSettingsFile(profile, "profile"));
     } catch (const nlohmann::json::parse_error&) {
       throw SettingsError("profile " + profile + " is not valid JSON");
     }

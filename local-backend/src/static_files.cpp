@@ -1,8 +1,9 @@
 #include "static_files.h"
 
-#include <fstream>
 #include <map>
 #include <sstream>
+
+#include "whole_file.h"
 
 namespace qb {
 
@@ -55,13 +56,11 @@ bool StaticRoot::serve(const std::string& urlPath, httplib::Response& res) const
   if (root_.empty()) return false;
   auto file = resolveUnderRoot(root_, urlPath);
   if (file.empty()) return false;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream content;
-  content << in.rdbuf();
+  auto content = readWholeFile(file);
+  if (!content) return false;
   res.status = 200;
   res.set_header("Cache-Control", "no-cache");
-  res.set_content(content.str(), contentTypeFor(file).c_str());
+  res.set_content(*content, contentTypeFor(file).c_str());
   return true;
 }
 
