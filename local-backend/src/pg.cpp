@@ -1,7 +1,5 @@
 #include "pg.h"
 
-#include <cstdlib>
-
 namespace qb {
 namespace {
 
@@ -29,11 +27,6 @@ std::string PgResult::text(int row, int column) const {
 std::optional<std::string> PgResult::optionalText(int row, int column) const {
   if (isNull(row, column)) return std::nullopt;
   return text(row, column);
-}
-
-long long PgResult::affected() const {
-  const char* count = PQcmdTuples(result_.get());
-  return count && *count ? std::atoll(count) : 0;
 }
 
 PgConnection::PgConnection(const std::string& conninfo) : conn_(PQconnectdb(conninfo.c_str()), &PQfinish) {

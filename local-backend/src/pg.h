@@ -32,7 +32,6 @@ class PgResult {
   bool isNull(int row, int column) const { return PQgetisnull(result_.get(), row, column); }
   std::string text(int row, int column) const;
   std::optional<std::string> optionalText(int row, int column) const;
-  long long affected() const;
 
  private:
   std::unique_ptr<PGresult, decltype(&PQclear)> result_;

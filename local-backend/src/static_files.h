@@ -18,7 +18,6 @@ std::filesystem::path resolveUnderRoot(const std::filesystem::path& root, const 
 class StaticRoot {
  public:
   explicit StaticRoot(const std::string& folder);
-  bool enabled() const { return !root_.empty(); }
   // Answers with the file, or returns false when there is none.
   bool serve(const std::string& urlPath, httplib::Response& res) const;
 
