@@ -185,6 +185,13 @@ std::string qualifiedTable(const TableInfo& table, const QuoteIdentifier& quote)
   return quote(SchemaCache::kSchema) + "." + quote(table.name);
 }
 
+// "a", "b", "c": the quoted names, comma-separated.
+std::string quotedList(const std::vector<std::string>& names, const QuoteIdentifier& quote) {
+  std::string out;
+  for (std::size_t i = 0; i < names.size(); ++i) out += (i ? ", " : "") + quote(names[i]);
+  return out;
+}
+
 std::string selectList(const std::vector<SelectItem>& items, const QuoteIdentifier& quote) {
   if (items.empty()) return "*";
   std::string out;
@@ -328,18 +335,12 @@ Sql buildSelectSql(const TableInfo& table, const ReadQuery& query, const QuoteId
 Sql buildInsertSql(const TableInfo& table, const WriteQuery& query, const QuoteIdentifier& quote) {
   Sql sql;
   sql.params.push_back(query.rowsJson);
-  std::string columnList;
-  for (std::size_t i = 0; i < query.columns.size(); ++i) {
-    if (i) columnList += ", ";
-    columnList += quote(query.columns[i]);
-  }
+  std::string columnList = quotedList(query.columns, quote);
   std::string target = qualifiedTable(table, quote);
   std::string insert = "INSERT INTO " + target + " (" + columnList + ") SELECT " + columnList +
                        " FROM json_populate_recordset(NULL::" + target + ", $1::json) pgrst_body";
   if (!query.prefer.resolution.empty()) {
-    insert += " ON CONFLICT (";
-    for (std::size_t i = 0; i < query.onConflict.size(); ++i) insert += (i ? ", " : "") + quote(query.onConflict[i]);
-    insert += ")";
+    insert += " ON CONFLICT (" + quotedList(query.onConflict, quote) + ")";
     if (query.prefer.resolution == "ignore-duplicates") {
       insert += " DO NOTHING";
     } else {
