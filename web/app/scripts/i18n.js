@@ -50,7 +50,6 @@ function applyStaticText() {
 
 function setLang(lang) {
   state.lang = lang;
-  document.documentElement.lang = getLang();
   saveState();
   renderAll();
 }

@@ -10,6 +10,5 @@ bindLanguageSwitch();
 bindCurrencySwitch();
 bindDataFileHandlers();
 
-document.documentElement.lang = getLang();
 renderAll();
 fetchExchangeRatesIfNeeded();
