@@ -18,7 +18,7 @@ function renderCurrencySwitch() {
     return;
   }
   // A code outside the table (an empty one included) has no rate: it shows like a missing rate.
-  const rate = Object.prototype.hasOwnProperty.call(CURRENCY_META, cur) ? getExchangeRate(cur) : null;
+  const rate = getExchangeRate(cur);
   hint.textContent = rate === null
     ? t('exchangeRateUnavailable')
     : t('exchangeRateHint', formatRate(rate), cur, state.lastRateDate || '');

@@ -12,8 +12,10 @@ function toNumberOrZero(value) {
   return Number.isFinite(n) ? n : 0;
 }
 
-// Units of `code` per euro, or null while the rate is missing (null, absent, 0 or not a number).
+// Units of `code` per euro, or null while the rate is missing (null, absent, 0 or not a number)
+// and for a code outside the table.
 function getExchangeRate(code) {
+  if (!Object.prototype.hasOwnProperty.call(CURRENCY_META, code)) return null;
   const rates = state.exchangeRates;
   const rate = rates && typeof rates === 'object' ? rates[code] : null;
   return typeof rate === 'number' && Number.isFinite(rate) && rate !== 0 ? rate : null;
@@ -23,10 +25,7 @@ function getExchangeRate(code) {
 // otherwise the euro. A code outside the table counts as one whose rate is missing.
 function getEffectiveCurrency() {
   const code = state.currency;
-  if (code !== 'EUR' && Object.prototype.hasOwnProperty.call(CURRENCY_META, code) && getExchangeRate(code) !== null) {
-    return code;
-  }
-  return 'EUR';
+  return code !== 'EUR' && getExchangeRate(code) !== null ? code : 'EUR';
 }
 
 function convertFromEur(amountEur) {
@@ -53,7 +52,7 @@ function roundMoney(n) {
 }
 
 function toDisplayNumber(eurAmount) {
-  return roundMoney(convertFromEur(toNumberOrZero(eurAmount)));
+  return roundMoney(convertFromEur(eurAmount));
 }
 
 function toEurNumber(displayAmount) {
@@ -82,7 +81,7 @@ function getNumberFormat(locale, options) {
 
 // The display text of a euro amount, in the display currency and the language's format.
 function formatEur(n) {
-  const meta = CURRENCY_META[getEffectiveCurrency()] || CURRENCY_META.EUR;
+  const meta = CURRENCY_META[getEffectiveCurrency()];
   const amount = convertFromEur(n) + 0; // + 0 turns -0 into 0
   const locale = meta.locale[getLang() === 'hu' ? 'hu' : 'en'];
   const format = getNumberFormat(locale, {
