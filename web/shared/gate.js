@@ -28,7 +28,6 @@ function goToSignIn() {
 }
 
 async function runGate() {
-  ensureOverlay();
   var answer = await dadadiSupabase.auth.getSession();
   if (answer.error) throw answer.error;
   var session = answer.data && answer.data.session;
