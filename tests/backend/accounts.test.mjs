@@ -73,7 +73,7 @@ test('password sign-in, session on the same store, refresh and sign-out', async 
 
   await reloaded.auth.signOut();
   assert.equal((await reloaded.auth.getSession()).data.session, null);
-  assert.equal(storage.map.size, 0);
+  assert.equal(storage.length, 0);
   // The ended session's tokens are of no further use.
   const stale = await newClient().auth.refreshSession({ refresh_token: refreshed.data.session.refresh_token });
   assert.equal(stale.error.code, 'refresh_token_not_found');

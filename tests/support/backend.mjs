@@ -11,6 +11,7 @@ import { spawn, execFile } from 'node:child_process';
 import { createHmac, randomBytes } from 'node:crypto';
 import { existsSync, readFileSync, readdirSync } from 'node:fs';
 import { freePort } from './ports.mjs';
+import { memoryStorage } from './memory-storage.mjs';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import { createClient } from '@supabase/supabase-js';
@@ -37,15 +38,7 @@ export function backendEnv() {
 }
 
 // The session store of a client, as a browser's localStorage would hold it.
-export function memoryStorage() {
-  const map = new Map();
-  return {
-    map,
-    getItem: (key) => (map.has(key) ? map.get(key) : null),
-    setItem: (key, value) => void map.set(key, String(value)),
-    removeItem: (key) => void map.delete(key),
-  };
-}
+export { memoryStorage };
 
 export function newClient({ url = backendEnv().url, key = backendEnv().anonKey, storage = memoryStorage(), headers } = {}) {
   return createClient(url, key, {

@@ -5,21 +5,11 @@ import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import vm from 'node:vm';
 import { fileURLToPath } from 'node:url';
+import { memoryStorage } from './memory-storage.mjs';
 
 export const WEB_DIR = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../web');
 
-export function memoryStorage(initial = {}) {
-  const data = new Map(Object.entries(initial));
-  return {
-    getItem: (k) => (data.has(k) ? data.get(k) : null),
-    setItem: (k, v) => { data.set(k, String(v)); },
-    removeItem: (k) => { data.delete(k); },
-    clear: () => data.clear(),
-    key: (i) => [...data.keys()][i] ?? null,
-    get length() { return data.size; },
-    dump: () => Object.fromEntries(data),
-  };
-}
+export { memoryStorage };
 
 // loadScripts(['app/scripts/money.js', ...], { globals }) -> context
 export function loadScripts(files, { globals = {} } = {}) {
