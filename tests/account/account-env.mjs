@@ -2,6 +2,7 @@
 // the test command started) that hosts a page set built for it, a counting proxy in front of its
 // API (the pages talk to the backend through it, so tests see every request the backend gets),
 // and Chromium. Outside services point at addresses of the backend that answer "not found".
+import { setTimeout as sleep } from 'node:timers/promises';
 import { launchBrowser } from '../support/chromium.mjs';
 import { buildTestPageSet } from '../support/pageset.mjs';
 import { startCountingProxy } from '../support/counting-proxy.mjs';
@@ -10,7 +11,7 @@ import { backendEnv, freePort, newClient, startBackend, uniqueEmail } from '../s
 export const STORAGE_KEY = 'dadadi_combined_state_v2';
 export const OLDER_KEYS = ['dadadi_combined_state_v1', 'dadadi_quote_state_v1', 'dadadi_calc_state_v4'];
 export const PASSWORD = 'kart-season-2024';
-export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+export { sleep };
 
 // startAccountEnv({ confirmEmail }) -> { origin, api, backend, context, newPage, ..., close }
 export async function startAccountEnv({ confirmEmail = false, pageSet = {} } = {}) {

@@ -6,11 +6,11 @@ import { mkdtemp, readFile, readdir, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { setTimeout as sleep } from 'node:timers/promises';
 import { SHELL_PATH, run, shellEnv, startShell } from '../support/shell.mjs';
 import { startStaticServer } from '../support/static-server.mjs';
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // The start address compiled into this build.
 async function builtStartUrl() {

@@ -10,6 +10,7 @@ import { readFile, mkdir } from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
+import { setTimeout as sleep } from 'node:timers/promises';
 import WebSocket from 'ws';
 import { freePort } from './ports.mjs';
 
@@ -20,7 +21,6 @@ export const SHELL_PATH = path.join(ROOT, 'build/shell/quorvel');
 export const BARE_WEBVIEW_PATH = path.join(ROOT, 'build/bench/bare-webview');
 export const run = promisify(execFile);
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // The environment of one shell run: its own home and XDG folders, so the web profile and the
 // download folder live under `home`.
