@@ -4,10 +4,10 @@
 // of the same state, side by side in one Chromium, for the default and a large team state.
 // Needs the local backend: bash scripts/services.sh test -- node bench/cloud-sync-render.mjs
 import { buildDefaultState, buildLargeState } from './large-team-state.mjs';
+import { median } from './median.mjs';
 import { createAccount, signInThroughPage, startAccountEnv, writeRow } from '../tests/account/account-env.mjs';
 
 const RUNS = 7;
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 const env = await startAccountEnv();
 try {

@@ -7,11 +7,11 @@ import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import { buildDefaultState, buildLargeState } from './large-team-state.mjs';
+import { median } from './median.mjs';
 import { servePageSet } from '../tests/support/pageset.mjs';
 import { launchBrowser } from '../tests/support/chromium.mjs';
 
 const RUNS = 7;
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 // The page script ends right after the first renderAll (start-up's last synchronous steps only
 // start the rate refresh and install the cloud mirror), so a marker script placed after it

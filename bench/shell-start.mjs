@@ -8,6 +8,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { BARE_WEBVIEW_PATH, PageSession, SHELL_PATH, freePort, shellEnv, waitForPageTarget } from '../tests/support/shell.mjs';
+import { median } from './median.mjs';
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const rounds = Number(process.argv[2] || 5);
@@ -49,8 +50,6 @@ async function coldStart(program, args, display) {
     await rm(home, { recursive: true, force: true });
   }
 }
-
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 const xvfb = await startXvfb();
 try {
